@@ -1,0 +1,21 @@
+# Native build: the portable core, its unit tests and the generators.
+find_package(GTest REQUIRED)
+
+add_library(fantomio_core STATIC ${CORE_SOURCES})
+target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
+
+add_executable(gen-exports tools/gen-exports.cpp)
+target_include_directories(gen-exports PRIVATE exports)
+
+# The committed module definition and export reference are what the table says.
+foreach(kind def md)
+  if(kind STREQUAL def)
+    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio.def)
+  else()
+    set(file ${CMAKE_SOURCE_DIR}/docs/exports.md)
+  endif()
+  add_test(NAME exports_${kind}_current
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${file} -")
+endforeach()
+
+add_subdirectory(tests/unit)

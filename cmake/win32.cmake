@@ -1,0 +1,29 @@
+# Win32 build: FANTOMIO.dll and the hosts that load it under Wine.
+
+# The DLL links nothing but kernel32 and libgcc (static): no C runtime DLL,
+# no C++ runtime, no TLS, no start-up code of its own beyond the entry point.
+set(DLL_FLAGS -O2 -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-rtti
+              -fno-asynchronous-unwind-tables -fno-stack-protector -fno-plt)
+
+add_library(FANTOMIO SHARED ${CORE_SOURCES}
+  exports/entries.cpp exports/dllmain.cpp exports/fantomio.def)
+target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
+target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
+set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
+target_link_options(FANTOMIO PRIVATE -nostdlib -nostartfiles
+  -Wl,-e,_FantomioEntry@12 -Wl,--dynamicbase -Wl,--nxcompat
+  -Wl,--enable-reloc-section -Wl,--no-insert-timestamp)
+target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+
+# Hosts are linked statically so that they need no MinGW runtime DLLs.
+function(fantomio_host name)
+  add_executable(${name} ${ARGN})
+  target_link_options(${name} PRIVATE -static)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  add_dependencies(${name} FANTOMIO)
+endfunction()
+
+fantomio_host(fantomio-demo tools/demo.cpp)
+
+add_subdirectory(tests/host)

@@ -1,0 +1,154 @@
+/*
+ * Clock readings.  The three values share one path: the reading's time
+ * becomes a fraction of the day (FRACTIONDEHEURE), and the second counts are
+ * split back out of it (HEUREDEFRACTION).  The split rounds the product
+ * fraction x 86,400,000 to the nearest integer, which gives back the exact
+ * millisecond of the day for every reading; truncating would lose one
+ * millisecond for about one reading in sixteen.
+ *
+ * The arithmetic is done in double precision inside an FPU scope, so the
+ * results are the same bits whatever precision and rounding the host set.
+ */
+#include "clock.h"
+
+#include "bits.h"
+#include "fpuscope.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+static HorlogeLecture lecture_systeme(void)
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return HorlogeLecture{st.wYear, st.wMonth, st.wDay, st.wHour,
+                          st.wMinute, st.wSecond, st.wMilliseconds};
+}
+#else
+#include <sys/time.h>
+#include <time.h>
+static HorlogeLecture lecture_systeme(void)
+{
+    struct timeval tv;
+    struct tm tm;
+    gettimeofday(&tv, nullptr);
+    time_t s = tv.tv_sec;
+    localtime_r(&s, &tm);
+    return HorlogeLecture{(uint16_t)(tm.tm_year + 1900), (uint16_t)(tm.tm_mon + 1),
+                          (uint16_t)tm.tm_mday, (uint16_t)tm.tm_hour,
+                          (uint16_t)tm.tm_min, (uint16_t)tm.tm_sec,
+                          (uint16_t)(tv.tv_usec / 1000)};
+}
+#endif
+
+static HorlogeSource source = lecture_systeme;
+
+void horloge_source(HorlogeSource src) { source = src ? src : lecture_systeme; }
+
+HorlogeLecture HORLOGELOCALE(void) { return source(); }
+
+static const uint16_t jours_du_mois[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+static bool bissextile(uint32_t a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
+
+int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour)
+{
+    if (annee < 1 || annee > 9999 || mois < 1 || mois > 12 || jour < 1)
+        return 0;
+    uint32_t longueur = jours_du_mois[mois - 1] + (mois == 2 && bissextile(annee));
+    if (jour > longueur)
+        return 0;
+
+    /* Years begin on 1 March, so that the leap day ends the year. */
+    uint32_t m, y;
+    if (mois > 2) { m = mois - 3u; y = annee; }
+    else          { m = mois + 9u; y = annee - 1u; }
+    uint32_t c = y / 100, r = y - 100 * c;
+    uint32_t n = (146097 * c) / 4 + (1461 * r) / 4 + (153 * m + 2) / 5 + jour;
+    return (int32_t)(n - 693900u);
+}
+
+static const uint32_t MS_JOUR = 86400000, MS_HEURE = 3600000, MS_MINUTE = 60000, MS_SECONDE = 1000;
+
+/* Time-of-day fraction; the caller holds an FPU_DOUBLE scope. */
+static double fraction(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+{
+    if (h > 23 || m > 59 || s > 59 || ms > 999)
+        return 0.0;
+    uint32_t t = h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms;
+    fpu_in(t);
+    return (double)t / (double)MS_JOUR;
+}
+
+/* Split of a fraction; the caller holds an FPU_DOUBLE scope. */
+static HeureParts split(double x)
+{
+    /* g := |x - trunc(x)|, taken on the bits: drop the integer bits. */
+    uint64_t b = bits_of(x) & ~(1ull << 63);
+    int e = (int)(b >> 52) - 1023;
+    double g;
+    if (e >= 52 || b > 0x7FF0000000000000ull)      /* integral, infinite or NaN */
+        g = 0.0;
+    else if (e < 0)
+        g = double_of(b);
+    else
+        g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1));  /* exact */
+
+    /* l := g x 86,400,000 rounded to an integer, ties to even: adding 2^52
+       to a value below 2^52 rounds it so, and leaves l in the low bits. */
+    double p = g * (double)MS_JOUR;
+    double y = p + 0x1p52;
+    fpu_out(y);
+    uint32_t l = (uint32_t)bits_of(y);
+
+    HeureParts r;
+    r.heure = (uint16_t)(l / MS_HEURE);   l %= MS_HEURE;
+    r.minute = (uint16_t)(l / MS_MINUTE); l %= MS_MINUTE;
+    r.seconde = (uint16_t)(l / MS_SECONDE);
+    r.milli = (uint16_t)(l % MS_SECONDE);
+    return r;
+}
+
+uint64_t FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+{
+    FpuScope fpu(FPU_DOUBLE);
+    double x = fraction(h, m, s, ms);
+    fpu_out(x);
+    return bits_of(x);
+}
+
+HeureParts HEUREDEFRACTION(uint64_t x)
+{
+    FpuScope fpu(FPU_DOUBLE);
+    fpu_in(x);
+    return split(double_of(x));
+}
+
+/* The reading's time of day, through the fraction and back. */
+static HeureParts heure_lue(void)
+{
+    HorlogeLecture t = HORLOGELOCALE();
+    FpuScope fpu(FPU_DOUBLE);
+    return split(fraction(t.heure, t.minute, t.seconde, t.milli));
+}
+
+uint16_t SECONDEDANSMIN(void) { return heure_lue().seconde; }
+
+uint32_t SECONDEDANSJOUR(void)
+{
+    HeureParts p = heure_lue();
+    return ((uint32_t)p.heure * 60 + p.minute) * 60 + p.seconde;
+}
+
+uint64_t DATEFRACTIONDEJOUR(void)
+{
+    HorlogeLecture t = HORLOGELOCALE();
+    int32_t d = JOURDEDATE(t.annee, t.mois, t.jour);
+    FpuScope fpu(FPU_DOUBLE);
+    fpu_in(d);
+    /* The fraction counts forward from the start of the day on both sides
+       of day 0, as in the OLE Automation date; x is its own fractional part. */
+    double x = fraction(t.heure, t.minute, t.seconde, t.milli);
+    double v = d >= 0 ? (double)d + x : (double)d - x;
+    fpu_out(v);
+    return bits_of(v);
+}

@@ -1,0 +1,39 @@
+/*
+ * Clock readings of the simulated device.
+ *
+ * Three input values come from the local wall clock: the seconds within the
+ * minute, the seconds since midnight and the date-time value (days since
+ * 30 December 1899 plus the elapsed part of the day).  Each value takes one
+ * clock reading; all three pass through the time-of-day fraction.
+ */
+#ifndef FANTOMIO_CLOCK_H
+#define FANTOMIO_CLOCK_H
+
+#include <stdint.h>
+
+/* A clock reading, as the platform gives it; fields are not checked. */
+struct HorlogeLecture {
+    uint16_t annee, mois, jour;
+    uint16_t heure, minute, seconde, milli;
+};
+
+/* Hour, minute, second and millisecond split out of a fraction. */
+struct HeureParts {
+    uint16_t heure, minute, seconde, milli;
+};
+
+/* Clock source; tests install a fixed reading, null restores the real one. */
+typedef HorlogeLecture (*HorlogeSource)(void);
+void horloge_source(HorlogeSource src);
+
+HorlogeLecture HORLOGELOCALE(void);
+
+int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour);
+uint64_t FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms); /* double bits */
+HeureParts HEUREDEFRACTION(uint64_t x);                                     /* double bits */
+
+uint16_t SECONDEDANSMIN(void);
+uint32_t SECONDEDANSJOUR(void);
+uint64_t DATEFRACTIONDEJOUR(void);                                          /* double bits */
+
+#endif

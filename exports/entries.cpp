@@ -1,0 +1,140 @@
+/*
+ * The entry points of FANTOMIO.dll, one per line of the export table.
+ *
+ * Each shape below says how an entry point of that shape takes its
+ * arguments and gives its result; each family says who pops the stack.
+ * Doubles and singles are taken from the stack as bit patterns (F64, F32)
+ * and results are left on the x87 stack by loading their extended form,
+ * so that no value passes through a floating-point instruction that the
+ * host's control word could round, or that could raise an exception: an
+ * FLD of an 80-bit operand raises none, for NaNs and denormals alike.
+ *
+ * Internal symbols are "_x_<name>"; the module definition exports them
+ * under their own names.
+ */
+#include "numtext.h"
+#include "ops.h"
+#include "table.h"
+
+namespace {
+
+struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
+struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
+
+/* Aggregates are never passed in registers, so regparm leaves F64 and F32
+   on the stack in every family. */
+
+inline long double x87_load(X87Bits x)
+{
+    long double r;
+    __builtin_memcpy(&r, &x, 10);
+    return r;
+}
+inline long double ret_f64(f64 b) { return x87_load(x87_of_f64(b)); }
+inline long double ret_f32(op::f32 b) { return x87_load(x87_of_f32(b)); }
+
+/* A value result as number text, in the entry point's own buffer. */
+inline const char *ret_text(char *buf, f64 v)
+{
+    CHAINEDENOMBRE(v, buf);
+    return buf;
+}
+
+} // namespace
+
+/* Calling conventions: stdcall and cdecl alike for every shape; the
+   register family by shape (integer arguments in registers, callee pops the
+   floating-point ones). */
+#define CC_STD(shape) __attribute__((stdcall))
+#define CC_CDC(shape) __attribute__((cdecl))
+#define CC_REG(shape) CC_REG_##shape
+#define CC_REG_I_I    __attribute__((regparm(1)))
+#define CC_REG_T_I    __attribute__((regparm(1)))
+#define CC_REG_D_I    __attribute__((regparm(1)))
+#define CC_REG_I_II   __attribute__((regparm(2)))
+#define CC_REG_D_ID   __attribute__((regparm(1), stdcall))
+#define CC_REG_T_V
+#define CC_REG_D_D    __attribute__((stdcall))
+#define CC_REG_T_D    __attribute__((stdcall))
+#define CC_REG_D_DD   __attribute__((stdcall))
+#define CC_REG_PD_I   __attribute__((regparm(1)))
+#define CC_REG_PD_IP  __attribute__((regparm(2)))
+
+/* Two stack arguments: the register family pushes them in declaration
+   order, so the second lies nearest the return address. */
+#define ARGS2_STD(a, b) a, b
+#define ARGS2_CDC(a, b) a, b
+#define ARGS2_REG(a, b) b, a
+
+#define ENTRY(shape, fam, name, ret, params)                                 \
+    extern "C" CC_##fam(shape) ret x_##name params __asm__("_x_" #name);     \
+    extern "C" CC_##fam(shape) ret x_##name params
+
+#define DEF_I_I(fam, name, o)  ENTRY(I_I, fam, name, int32_t, (int32_t n)) { return op::o(n); }
+#define DEF_T_I(fam, name, o)  ENTRY(T_I, fam, name, const char *, (int32_t n)) { return op::o(n); }
+#define DEF_D_I(fam, name, o)  ENTRY(D_I, fam, name, long double, (int32_t n)) { return ret_f64(op::o(n)); }
+#define DEF_I_II(fam, name, o) ENTRY(I_II, fam, name, int32_t, (int32_t n, int32_t v)) { return op::o(n, v); }
+#define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, F64 v)) { return ret_f64(op::o(n, v.bits)); }
+#define DEF_T_V(fam, name, o)  ENTRY(T_V, fam, name, const char *, (void)) { return op::o(); }
+#define DEF_D_D(fam, name, o)  ENTRY(D_D, fam, name, long double, (F64 x)) { return ret_f64(op::o(x.bits)); }
+#define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (F64 x)) { return op::o(x.bits); }
+#define DEF_D_DD(fam, name, o)                                               \
+    ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(F64 x, F64 y))) { return ret_f64(op::o(x.bits, y.bits)); }
+#define DEF_S_I(fam, name, o)  ENTRY(S_I, fam, name, long double, (int32_t n)) { return ret_f32(op::o(n)); }
+#define DEF_S_IS(fam, name, o)                                               \
+    ENTRY(S_IS, fam, name, long double, (int32_t n, F32 v)) { return ret_f32(op::o(n, v.bits)); }
+
+/* Results through a pointer: one static slot per entry point, holding the
+   value until that entry point is called again. */
+#define DEF_PD_I(fam, name, o)                                               \
+    ENTRY(PD_I, fam, name, double *, (int32_t n))                            \
+    {                                                                        \
+        static f64 slot;                                                     \
+        slot = op::o(n);                                                     \
+        return (double *)&slot;                                              \
+    }
+#define DEF_PS_I(fam, name, o)                                               \
+    ENTRY(PS_I, fam, name, float *, (int32_t n))                             \
+    {                                                                        \
+        static op::f32 slot;                                                 \
+        slot = op::o(n);                                                     \
+        return (float *)&slot;                                               \
+    }
+/* The written double is read once; a null pointer writes nothing and
+   answers the no-channel value. */
+#define DEF_PD_IP(fam, name, o)                                              \
+    ENTRY(PD_IP, fam, name, double *, (int32_t n, const double *p))          \
+    {                                                                        \
+        static f64 slot;                                                     \
+        f64 v;                                                               \
+        if (p) {                                                             \
+            __builtin_memcpy(&v, p, 8);                                      \
+            slot = op::o(n, v);                                              \
+        } else {                                                             \
+            slot = NO_CHANNEL_REAL;                                          \
+        }                                                                    \
+        return (double *)&slot;                                              \
+    }
+
+/* Texts: arguments read as numbers, the first before the second; a value
+   result written as number text into a static buffer of the entry point. */
+#define DEF_V_T(fam, name, o)                                                \
+    ENTRY(V_T, fam, name, const char *, (const char *x))                     \
+    {                                                                        \
+        static char buf[CHAINE_MAX];                                         \
+        return ret_text(buf, op::o(NOMBREDUTEXTE(x)));                       \
+    }
+#define DEF_V_TT(fam, name, o)                                               \
+    ENTRY(V_TT, fam, name, const char *, (const char *x, const char *y))     \
+    {                                                                        \
+        static char buf[CHAINE_MAX];                                         \
+        f64 a = NOMBREDUTEXTE(x);                                            \
+        f64 b = NOMBREDUTEXTE(y);                                            \
+        return ret_text(buf, op::o(a, b));                                   \
+    }
+#define DEF_N_T(fam, name, o)                                                \
+    ENTRY(N_T, fam, name, const char *, (const char *x)) { return op::o(NOMBREDUTEXTE(x)); }
+
+#define FANTOMIO_E(shape, fam, name, o) DEF_##shape(fam, name, o)
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E

@@ -1,0 +1,50 @@
+/*
+ * The operations behind the entry points, in the device's own types
+ * (integers, texts, doubles and singles as bits).  Each entry point of the
+ * export table converts its arguments, calls one of these and converts the
+ * result; the core operations are the device's.
+ */
+#ifndef FANTOMIO_OPS_H
+#define FANTOMIO_OPS_H
+
+#include "device.h"
+#include "ieee.h"
+
+namespace op {
+
+using ::ea; using ::nea; using ::ead; using ::nead; using ::sa; using ::nsa;
+using ::sad; using ::nsad; using ::rsa; using ::rsad; using ::eb; using ::neb;
+using ::sb; using ::nsb; using ::rsb; using ::titre; using ::detail;
+
+typedef uint32_t f32;   /* an IEEE 754 single, as bits */
+
+static const f32 NOMBRE_77_77 = 0x429B8A3Du;
+
+inline const char *titre_param(int32_t) { return titre(); }
+inline const char *detail_param(int32_t) { return detail(); }
+inline const char *titre_paramdouble(f64) { return titre(); }
+inline const char *detail_paramdouble(f64) { return detail(); }
+
+/* Real-indexed: the channel number (and a relay state) rounded to the
+   nearest whole number; integer results widened exactly. */
+inline f64 eadouble(f64 x) { return ead(channel_of_f64(x)); }
+inline const char *neadouble(f64 x) { return nead(channel_of_f64(x)); }
+inline f64 sadouble(f64 x, f64 xval) { return sad(channel_of_f64(x), xval); }
+inline const char *nsadouble(f64 x) { return nsad(channel_of_f64(x)); }
+inline f64 rsadouble(f64 x) { return rsad(channel_of_f64(x)); }
+inline f64 ebdouble(f64 x) { return f64_of_i32(eb(channel_of_f64(x))); }
+inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
+inline f64 sbdouble(f64 n, f64 etat) { return f64_of_i32(sb(channel_of_f64(n), channel_of_f64(etat))); }
+inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
+inline f64 rsbdouble(f64 n) { return f64_of_i32(rsb(channel_of_f64(n))); }
+
+/* Single precision: widened exactly on the way in, rounded to nearest on
+   the way out.  eas is a fixed value, whatever the channel. */
+inline f32 eas(int32_t) { return NOMBRE_77_77; }
+inline f32 sas(int32_t n, f32 val) { return f32_of_f64(sad(n, f64_of_f32(val))); }
+inline f32 rsas(int32_t n) { return f32_of_f64(rsad(n)); }
+inline f32 ead_single(int32_t n) { return f32_of_f64(ead(n)); }
+
+} // namespace op
+
+#endif

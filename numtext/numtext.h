@@ -1,0 +1,28 @@
+/*
+ * Number texts: the fixed 22-character exponent form in which the text
+ * entry points write numbers (" 3.33330000000000E+002"), and the reading
+ * of texts as numbers.  Both follow the device's own procedure, computed in
+ * x87 extended precision; they read no locale and no host setting.
+ */
+#ifndef FANTOMIO_NUMTEXT_H
+#define FANTOMIO_NUMTEXT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum { CHAINE_MAX = 24 };   /* longest number text (23) and its terminator */
+
+/* Writes the number text of the double with bits x into out, terminated;
+   returns its length (22, or 23 for a sixteen-digit text). */
+size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX]);
+
+/* The double (as bits) that the len characters at ch denote, or 0.0 when
+   they are not a number in the accepted form. */
+uint64_t NOMBREDECHAINE(const char *ch, size_t len);
+
+/* A host's zero-terminated argument read as a number: a null pointer reads
+   as the empty text, and no byte past the 256th is read (a longer text
+   reads as 0.0 anyway). */
+uint64_t NOMBREDUTEXTE(const char *z);
+
+#endif

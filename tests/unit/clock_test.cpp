@@ -1,0 +1,165 @@
+// Clock readings for fixed readings of the local clock.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "bits.h"
+#include "clock.h"
+
+namespace {
+
+HorlogeLecture fixed;
+HorlogeLecture fixed_reading() { return fixed; }
+
+struct FixedClock {
+    explicit FixedClock(HorlogeLecture t) { fixed = t; horloge_source(fixed_reading); }
+    ~FixedClock() { horloge_source(nullptr); }
+};
+
+struct TimeCase {
+    uint16_t h, m, s, ms;
+    uint16_t sec_in_min;
+    uint32_t sec_in_day;
+    double fraction;
+};
+
+const TimeCase TIMES[] = {
+    {0, 0, 0, 0, 0, 0, 0.0},
+    {0, 0, 0, 999, 0, 0, 0.0000115625},
+    {0, 0, 11, 0, 11, 11, 0.0001273148148148148},
+    {6, 0, 0, 0, 0, 21600, 0.25},
+    {12, 0, 0, 0, 0, 43200, 0.5},
+    {12, 34, 56, 999, 56, 45296, 0.5242708217592592},
+    {23, 59, 59, 999, 59, 86399, 0.999999988425926},
+};
+
+TEST(Clock, SecondsAndFractionForGivenTimes)
+{
+    for (const TimeCase &c : TIMES) {
+        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms);
+        EXPECT_EQ(FRACTIONDEHEURE(c.h, c.m, c.s, c.ms), bits_of(c.fraction));
+        FixedClock clock({2024, 3, 15, c.h, c.m, c.s, c.ms});
+        EXPECT_EQ(SECONDEDANSMIN(), c.sec_in_min);
+        EXPECT_EQ(SECONDEDANSJOUR(), c.sec_in_day);
+    }
+}
+
+TEST(Clock, DateTimeValues)
+{
+    struct Case { HorlogeLecture t; double value; };
+    const Case cases[] = {
+        {{2000, 1, 1, 0, 0, 0, 0}, 36526.0},
+        {{2024, 1, 1, 12, 0, 0, 0}, 45292.5},
+        {{2024, 3, 15, 8, 30, 45, 250}, 45366.35469039352},
+        {{2024, 12, 31, 23, 59, 59, 999}, 45657.999999988424},
+        {{2025, 6, 30, 18, 45, 0, 0}, 45838.78125},
+        {{1899, 12, 30, 6, 0, 0, 0}, 0.25},
+        {{1899, 12, 29, 6, 0, 0, 0}, -1.25},      // the fraction counts forward before day 0 too
+        {{1, 1, 1, 12, 0, 0, 0}, -693593.5},
+        {{2024, 1, 1, 23, 59, 60, 0}, 45292.0},   // leap second: bare day count
+        {{2023, 2, 29, 6, 0, 0, 0}, 0.25},        // invalid date: the fraction alone
+        {{10000, 1, 1, 12, 0, 0, 0}, 0.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t.annee << "-" << c.t.mois << "-" << c.t.jour);
+        FixedClock clock(c.t);
+        EXPECT_EQ(DATEFRACTIONDEJOUR(), bits_of(c.value));
+    }
+}
+
+TEST(Clock, OutOfRangeTimeFieldsGiveMidnight)
+{
+    const HorlogeLecture bad[] = {{2024, 1, 1, 23, 59, 60, 0}, {2024, 1, 1, 24, 0, 0, 0},
+                                  {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 0, 1000}};
+    for (const HorlogeLecture &t : bad) {
+        FixedClock clock(t);
+        EXPECT_EQ(SECONDEDANSMIN(), 0);
+        EXPECT_EQ(SECONDEDANSJOUR(), 0u);
+        EXPECT_EQ(FRACTIONDEHEURE(t.heure, t.minute, t.seconde, t.milli), 0u);
+    }
+}
+
+TEST(Clock, DayCounts)
+{
+    struct Case { uint16_t y, m, d; int32_t n; };
+    const Case cases[] = {
+        {1899, 12, 30, 0}, {1900, 1, 1, 2}, {1900, 2, 28, 60}, {1900, 3, 1, 61},
+        {1900, 2, 29, 0}, {2000, 1, 1, 36526}, {2000, 2, 29, 36585}, {2024, 1, 1, 45292},
+        {2024, 2, 29, 45351}, {9999, 12, 31, 2958465}, {1, 1, 1, -693593},
+        {10000, 1, 1, 0}, {0, 1, 1, 0}, {2024, 13, 1, 0}, {2024, 0, 1, 0},
+        {2024, 4, 31, 0}, {2024, 1, 0, 0}, {2023, 2, 29, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(JOURDEDATE(c.y, c.m, c.d), c.n) << c.y << "-" << c.m << "-" << c.d;
+}
+
+// Every valid date is the day after the one before it.
+TEST(Clock, DayCountsAreConsecutiveFromYear1To9999)
+{
+    static const int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int32_t expected = -693593;
+    for (int y = 1; y <= 9999; ++y) {
+        bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= len[m - 1] + (m == 2 && leap); ++d)
+                ASSERT_EQ(JOURDEDATE(y, m, d), expected++) << y << "-" << m << "-" << d;
+    }
+    EXPECT_EQ(expected, 2958466);
+}
+
+// The fraction of every millisecond of the day splits back to its own fields.
+TEST(Clock, EveryMillisecondOfTheDaySplitsBack)
+{
+    uint32_t bad = 0;
+    for (uint16_t h = 0; h < 24; ++h)
+        for (uint16_t m = 0; m < 60; ++m)
+            for (uint16_t s = 0; s < 60; ++s)
+                for (uint16_t ms = 0; ms < 1000; ++ms) {
+                    HeureParts p = HEUREDEFRACTION(FRACTIONDEHEURE(h, m, s, ms));
+                    if (p.heure != h || p.minute != m || p.seconde != s || p.milli != ms) {
+                        if (++bad < 5)
+                            ADD_FAILURE() << h << ":" << m << ":" << s << "." << ms;
+                    }
+                }
+    EXPECT_EQ(bad, 0u);
+}
+
+// The date-time value of present-day and far dates splits back to the time read.
+TEST(Clock, DateTimeValueSplitsBackToTheTime)
+{
+    const HorlogeLecture days[] = {{1899, 12, 30, 0, 0, 0, 0}, {1989, 9, 17, 0, 0, 0, 0}, {2026, 12, 22, 0, 0, 0, 0}, {2079, 6, 4, 0, 0, 0, 0},
+                                   {9999, 12, 31, 0, 0, 0, 0}};
+    for (HorlogeLecture t : days)
+        for (uint32_t ms = 0; ms < 86400000; ms += 997) {
+            t.heure = ms / 3600000; t.minute = ms / 60000 % 60;
+            t.seconde = ms / 1000 % 60; t.milli = ms % 1000;
+            FixedClock clock(t);
+            HeureParts p = HEUREDEFRACTION(DATEFRACTIONDEJOUR());
+            ASSERT_TRUE(p.heure == t.heure && p.minute == t.minute && p.seconde == t.seconde &&
+                        p.milli == t.milli) << t.annee << " at ms " << ms;
+        }
+}
+
+TEST(Clock, SplitTakesThePositiveFractionalPart)
+{
+    const struct { double x; HeureParts p; } cases[] = {
+        {-1.25, {6, 0, 0, 0}}, {45292.5, {12, 0, 0, 0}}, {1e300, {0, 0, 0, 0}},
+        {-0.0, {0, 0, 0, 0}}, {0.75, {18, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        HeureParts p = HEUREDEFRACTION(bits_of(c.x));
+        EXPECT_TRUE(p.heure == c.p.heure && p.minute == c.p.minute && p.seconde == c.p.seconde &&
+                    p.milli == c.p.milli) << c.x;
+    }
+}
+
+TEST(Clock, RealClockGivesValuesInRange)
+{
+    EXPECT_LT(SECONDEDANSMIN(), 60);
+    EXPECT_LT(SECONDEDANSJOUR(), 86400u);
+    double v = double_of(DATEFRACTIONDEJOUR());
+    EXPECT_GT(v, 36526.0);    // after 2000
+    EXPECT_LT(v, 2958466.0);
+}
+
+} // namespace

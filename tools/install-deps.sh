@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, skipping what is already there.
+# Debian 12: the i686 mingw-w64 cross compiler, wine with its 32-bit part,
+# cmake and GoogleTest; with --test also MPFR (differential tests) and clang.
+set -euo pipefail
+
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
+      cmake make g++ googletest libgtest-dev)
+[ "${1:-}" = "--test" ] && pkgs+=(libmpfr-dev libgmp-dev clang libclang-rt-14-dev python3)
+
+need=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  need+=(wine32:i386)
+fi
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+    || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    $(printf '%s\n' "${need[@]}" | sort -u) >/dev/null
+fi
