@@ -2,7 +2,7 @@
 
 # The DLL links nothing but kernel32 and libgcc (static): no C runtime DLL,
 # no C++ runtime, no TLS, no start-up code of its own beyond the entry point.
-set(DLL_FLAGS -O2 -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-rtti
+set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-rtti
               -fno-asynchronous-unwind-tables -fno-stack-protector -fno-plt)
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}
@@ -10,7 +10,7 @@ add_library(FANTOMIO SHARED ${CORE_SOURCES}
 target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
-target_link_options(FANTOMIO PRIVATE -nostdlib -nostartfiles
+target_link_options(FANTOMIO PRIVATE -O2 -flto -s -nostdlib -nostartfiles
   -Wl,-e,_FantomioEntry@12 -Wl,--dynamicbase -Wl,--nxcompat
   -Wl,--enable-reloc-section -Wl,--no-insert-timestamp)
 target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)

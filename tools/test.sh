@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the
+# native unit and differential tests, the win32 hosts under Wine, and a
+# short fuzzing run.  Ends with one line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh --test || exit 1
+tools/build.sh --native || exit 1
+. tools/wine-env.sh
+
+passed=0 failed=0
+tally() {   # tally LOG: add up one ctest run
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  local f t
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + t - f)); failed=$((failed + f))
+}
+log=$(mktemp -d)
+for b in native win32; do
+  echo "== $b tests"
+  (cd build/$b && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") 2>&1 | tee "$log/$b"
+  tally "$log/$b"
+done
+if [ -x tools/fuzz.sh ]; then
+  echo "== fuzzing"
+  if tools/fuzz.sh "${FANTOMIO_FUZZ_SECONDS:-30}"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+fi
+rm -rf "$log"
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
