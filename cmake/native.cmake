@@ -19,3 +19,4 @@ foreach(kind def md)
 endforeach()
 
 add_subdirectory(tests/unit)
+add_subdirectory(tests/diff)
