@@ -7,10 +7,12 @@ target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)
 
-# The committed module definition and export reference are what the table says.
-foreach(kind def md)
+# The committed module definitions and export reference are what the table says.
+foreach(kind def md implib)
   if(kind STREQUAL def)
     set(file ${CMAKE_SOURCE_DIR}/exports/fantomio.def)
+  elseif(kind STREQUAL implib)
+    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio-implib.def)
   else()
     set(file ${CMAKE_SOURCE_DIR}/docs/exports.md)
   endif()

@@ -27,3 +27,5 @@ endfunction()
 fantomio_host(fantomio-demo tools/demo.cpp)
 
 add_subdirectory(tests/host)
+include(cmake/hostkit.cmake)
+add_subdirectory(tests/kit)

@@ -3,6 +3,8 @@
  * entry points:
  *   gen-exports def   the module definition (exports/fantomio.def)
  *   gen-exports md    the export reference (docs/exports.md)
+ *   gen-exports implib  the module definition for import libraries
+ *                       (exports/fantomio-implib.def)
  */
 #include <cctype>
 #include <cstdio>
@@ -107,6 +109,30 @@ void write_def()
     }
 }
 
+/* For import libraries: each name as a C compiler decorates it, stdcall
+   ones (also the register shapes that pop stack arguments) with "@bytes",
+   every stack byte counted.  dlltool --kill-at takes the decoration off the
+   name the DLL is asked for, so "stdea@4" links "_stdea@4" to "stdea". */
+void write_implib()
+{
+    printf("; FANTOMIO.dll exports as C declares them, for dlltool -k. "
+           "Written by tools/gen-exports from exports/table.h.\n");
+    printf("LIBRARY FANTOMIO.dll\nEXPORTS\n");
+    for (const Export &e : EXPORTS) {
+        const Shape &s = shape_of(e);
+        bool std = !strcmp(e.family, "STD") || (!strcmp(e.family, "REG") && s.reg_stack > 0);
+        if (std)
+            printf("  %s@%d\n", e.name, s.stack);
+        else
+            printf("  %s\n", e.name);
+    }
+    for (const Export &e : EXPORTS) {
+        std::string a = alias_of(e);
+        if (!a.empty())
+            printf("  %s\n", a.c_str());
+    }
+}
+
 void write_md()
 {
     printf("# FANTOMIO.dll exports\n\n");
@@ -131,8 +157,10 @@ int main(int argc, char **argv)
         write_def();
     else if (argc == 2 && !strcmp(argv[1], "md"))
         write_md();
+    else if (argc == 2 && !strcmp(argv[1], "implib"))
+        write_implib();
     else {
-        fprintf(stderr, "usage: gen-exports def|md\n");
+        fprintf(stderr, "usage: gen-exports def|md|implib\n");
         return 2;
     }
     return 0;

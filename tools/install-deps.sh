@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, skipping what is already there.
 # Debian 12: the i686 mingw-w64 cross compiler, wine with its 32-bit part,
-# cmake and GoogleTest; with --test also MPFR (differential tests) and clang.
+# cmake, GoogleTest and llvm (llvm-dlltool, for FANTOMIO.lib); with --test
+# also MPFR (differential tests), clang and lld (the MSVC-mode host).
 set -euo pipefail
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-      cmake make g++ googletest libgtest-dev)
-[ "${1:-}" = "--test" ] && pkgs+=(libmpfr-dev libgmp-dev clang libclang-rt-14-dev python3)
+      cmake make g++ googletest libgtest-dev llvm)
+[ "${1:-}" = "--test" ] && pkgs+=(libmpfr-dev libgmp-dev clang libclang-rt-14-dev lld python3)
 
 need=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -1,0 +1,229 @@
+/*
+ * fantomio.h: every entry point of FANTOMIO.dll, the driver of the
+ * "Appareil fictif", for C and C++ hosts.
+ *
+ * Link with the import library (libFANTOMIO.dll.a for MinGW GCC and Clang,
+ * FANTOMIO.lib for MSVC) or load the DLL and declare pointers of these
+ * types.  On Linux the same header declares what libfantomio.so exports:
+ * the cdecl family and the parameter-text entry points, in the platform's
+ * own C convention.
+ *
+ * Integers are signed 32-bit; texts are zero-terminated 8-bit strings owned
+ * by the library (never change or free them); a channel the device does
+ * not have answers FANTOMIO_NO_CHANNEL_INT, FANTOMIO_NO_CHANNEL_REAL or "".
+ *
+ * Left out: the decorated aliases of the cdecl names
+ * ("P$FANTOMIO_CEA$LONGINT$$LONGINT" ...), which are not C identifiers;
+ * they are the same functions as the "_c" names.
+ */
+#ifndef FANTOMIO_H
+#define FANTOMIO_H
+
+#define FANTOMIO_NO_CHANNEL_INT 777
+#define FANTOMIO_NO_CHANNEL_REAL (-777.0)
+
+/* FANTOMIO_STD: stdcall on Windows; Linux has one C convention only. */
+#if defined(_WIN32)
+#define FANTOMIO_STD __stdcall
+#else
+#define FANTOMIO_STD
+#endif
+
+#if defined(_MSC_VER)
+#define FANTOMIO_INLINE static __inline
+#else
+#define FANTOMIO_INLINE static inline
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * cdecl family ("_c" names and pceas): arguments on the stack, the first
+ * nearest the return address; the caller removes them.
+ */
+
+/* Core operations: analog inputs 0-3 (integer and double views), the
+   analog output 0 (two views, remembered separately), binary inputs 0-1,
+   relays 0-3, and the device's two texts. */
+int _cea(int n);
+const char *_cnea(int n);
+double _cead(int n);
+const char *_cnead(int n);
+int _csa(int n, int valeur);
+const char *_cnsa(int n);
+double _csad(int n, double valeur);
+const char *_cnsad(int n);
+int _crsa(int n);
+double _crsad(int n);
+int _ceb(int n);
+const char *_cneb(int n);
+int _csb(int n, int etat);
+const char *_cnsb(int n);
+int _crsb(int n);
+const char *_ctitre(void);
+const char *_cdetail(void);
+
+/* Real-indexed: the channel number (and a relay state) as a double,
+   rounded to the nearest whole number, ties to even; every result a
+   double. */
+double _ceadouble(double x);
+const char *_cneadouble(double x);
+double _csadouble(double x, double xval);
+const char *_cnsadouble(double x);
+double _crsadouble(double x);
+double _cebdouble(double x);
+const char *_cnebdouble(double x);
+double _csbdouble(double n, double etat);
+const char *_cnsbdouble(double n);
+double _crsbdouble(double n);
+
+/* Single precision (_ceas is 77.77 whatever the channel), and a single
+   read through a pointer to library-owned storage. */
+float _ceas(int n);
+float _csas(int n, float val);
+float _crsas(int n);
+float *pceas(int n);
+
+/* Texts: arguments read as numbers (a null pointer or a non-number reads
+   as 0); values written as 22-character number texts such as
+   " 3.33330000000000E+002", names unchanged. */
+const char *_ceadstr(const char *x);
+const char *_cneadstr(const char *x);
+const char *_csadstr(const char *x, const char *xval);
+const char *_cnsadstr(const char *x);
+const char *_cebstr(const char *x);
+const char *_cnebstr(const char *x);
+const char *_csbstr(const char *n, const char *etat);
+const char *_cnsbstr(const char *n);
+
+/* Parameter-text entry points (stdcall on Windows): the title or the
+   detail, whatever the argument. */
+const char *FANTOMIO_STD titreparam(int n);
+const char *FANTOMIO_STD detailparam(int n);
+const char *FANTOMIO_STD titreparamdouble(double n);
+const char *FANTOMIO_STD detailparamdouble(double n);
+
+#if defined(_WIN32)
+
+/*
+ * stdcall family ("std" names and pstd...): arguments as cdecl; the called
+ * function removes them.  There is no stdrsa: use _crsa or rsa.
+ */
+
+/* Core operations. */
+int __stdcall stdea(int n);
+const char *__stdcall stdnea(int n);
+double __stdcall stdead(int n);
+const char *__stdcall stdnead(int n);
+int __stdcall stdsa(int n, int valeur);
+const char *__stdcall stdnsa(int n);
+double __stdcall stdsad(int n, double valeur);
+const char *__stdcall stdnsad(int n);
+double __stdcall stdrsad(int n);
+int __stdcall stdeb(int n);
+const char *__stdcall stdneb(int n);
+int __stdcall stdsb(int n, int etat);
+const char *__stdcall stdnsb(int n);
+int __stdcall stdrsb(int n);
+const char *__stdcall stdtitre(void);
+const char *__stdcall stddetail(void);
+
+/* Real-indexed. */
+double __stdcall stdeadouble(double x);
+const char *__stdcall stdneadouble(double x);
+double __stdcall stdsadouble(double x, double xval);
+const char *__stdcall stdnsadouble(double x);
+double __stdcall stdrsadouble(double x);
+double __stdcall stdebdouble(double x);
+const char *__stdcall stdnebdouble(double x);
+double __stdcall stdsbdouble(double n, double etat);
+const char *__stdcall stdnsbdouble(double n);
+double __stdcall stdrsbdouble(double n);
+
+/* Single precision, and results through a pointer to library-owned
+   storage that holds the value until the same entry point is called
+   again. */
+float __stdcall stdeas(int n);
+float __stdcall stdsas(int n, float val);
+float __stdcall stdrsas(int n);
+double *__stdcall pstdead(int n);
+float *__stdcall pstdeas(int n);
+
+/* Texts. */
+const char *__stdcall stdeadstr(const char *x);
+const char *__stdcall stdneadstr(const char *x);
+const char *__stdcall stdsadstr(const char *x, const char *xval);
+const char *__stdcall stdnsadstr(const char *x);
+const char *__stdcall stdebstr(const char *x);
+const char *__stdcall stdnebstr(const char *x);
+const char *__stdcall stdsbstr(const char *n, const char *etat);
+const char *__stdcall stdnsbstr(const char *n);
+
+#if !defined(_MSC_VER)
+
+/*
+ * Register family (the bare names): the first three integer or pointer
+ * arguments in EAX, EDX, ECX; double arguments on the stack in declaration
+ * order, removed by the called function; results as the other families.
+ * GCC and Clang express it with regparm (integers in registers) and
+ * stdcall (the callee pops the doubles).  MSVC has no such convention
+ * (its __fastcall uses ECX and EDX), so under MSVC this family is left
+ * out: call the stdcall or cdecl names instead.
+ */
+#define FANTOMIO_REG1 __attribute__((regparm(1)))
+#define FANTOMIO_REG2 __attribute__((regparm(2)))
+#define FANTOMIO_REG1_POP __attribute__((regparm(1), stdcall))
+
+/* Core operations. */
+int FANTOMIO_REG1 ea(int n);
+const char *FANTOMIO_REG1 nea(int n);
+double FANTOMIO_REG1 ead(int n);
+const char *FANTOMIO_REG1 nead(int n);
+int FANTOMIO_REG2 sa(int n, int valeur);
+const char *FANTOMIO_REG1 nsa(int n);
+double FANTOMIO_REG1_POP sad(int n, double valeur);
+const char *FANTOMIO_REG1 nsad(int n);
+int FANTOMIO_REG1 rsa(int n);
+double FANTOMIO_REG1 rsad(int n);
+int FANTOMIO_REG1 eb(int n);
+const char *FANTOMIO_REG1 neb(int n);
+int FANTOMIO_REG2 sb(int n, int etat);
+const char *FANTOMIO_REG1 nsb(int n);
+int FANTOMIO_REG1 rsb(int n);
+const char *titre(void);
+const char *detail(void);
+
+/* Real-indexed.  The one-double entries are stdcall as they stand.  The
+   two-double entries take the second double nearest the return address,
+   which is stdcall with the parameters reversed: sadouble and sbdouble are
+   declared so (value first), and fantomio_sadouble / fantomio_sbdouble
+   call them with the channel first. */
+double __stdcall eadouble(double x);
+const char *__stdcall neadouble(double x);
+double __stdcall sadouble(double xval, double x);   /* reversed */
+const char *__stdcall nsadouble(double x);
+double __stdcall rsadouble(double x);
+double __stdcall ebdouble(double x);
+const char *__stdcall nebdouble(double x);
+double __stdcall sbdouble(double etat, double n);   /* reversed */
+const char *__stdcall nsbdouble(double n);
+double __stdcall rsbdouble(double n);
+
+FANTOMIO_INLINE double fantomio_sadouble(double x, double xval) { return sadouble(xval, x); }
+FANTOMIO_INLINE double fantomio_sbdouble(double n, double etat) { return sbdouble(etat, n); }
+
+/* Results through a pointer: psad reads *valeur once and writes it to the
+   double analog output. */
+double *FANTOMIO_REG1 pead(int n);
+double *FANTOMIO_REG2 psad(int n, const double *valeur);
+
+#endif /* !_MSC_VER */
+#endif /* _WIN32 */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
