@@ -27,5 +27,6 @@ endfunction()
 fantomio_host(fantomio-demo tools/demo.cpp)
 
 add_subdirectory(tests/host)
+add_subdirectory(bench)
 include(cmake/hostkit.cmake)
 add_subdirectory(tests/kit)

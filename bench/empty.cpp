@@ -1,0 +1,44 @@
+/*
+ * BENCHEMPTY.dll: empty functions of the shapes that FANTOMIO.dll exports,
+ * built with the same compiler flags and linked the same way.  A call to
+ * one of these is the least that a call of that shape can cost, and is the
+ * baseline the benchmark compares the device's entry points with.
+ *
+ * Each function does only what its shape needs at the boundary: it takes
+ * its arguments where its family puts them and leaves a result where its
+ * family expects it (EAX, or ST(0) for doubles and singles).
+ */
+#include <windows.h>
+
+#define REG1 __attribute__((regparm(1)))
+#define STD  __attribute__((stdcall))
+#define CDC  __attribute__((cdecl))
+
+/* Plain symbol names, as entries.cpp makes them; empty.def exports them. */
+#define EMPTY(cc, ret, name, params) \
+    extern "C" cc ret name params __asm__("_" #name); extern "C" cc ret name params
+
+static double slot;   /* the pointer-result shape hands out this */
+
+/* int(int) */
+EMPTY(REG1, int, e_i_i_reg, (int n)) { return n; }
+EMPTY(STD,  int, e_i_i_std, (int n)) { return n; }
+EMPTY(CDC,  int, e_i_i_cdc, (int n)) { return n; }
+/* double(int): the result on the x87 stack */
+EMPTY(REG1, long double, e_d_i_reg, (int n)) { return n; }
+EMPTY(STD,  long double, e_d_i_std, (int n)) { return n; }
+EMPTY(CDC,  long double, e_d_i_cdc, (int n)) { return n; }
+/* double(double): the register family's real-indexed shape is stdcall */
+EMPTY(STD,  long double, e_d_d_std, (double x)) { return x; }
+EMPTY(CDC,  long double, e_d_d_cdc, (double x)) { return x; }
+/* single(int) */
+EMPTY(STD,  long double, e_s_i_std, (int n)) { return (float)n; }
+/* double *(int) */
+EMPTY(REG1, double *, e_pd_i_reg, (int)) { return &slot; }
+/* text(text) and text(text, text) */
+EMPTY(STD,  const char *, e_t_t_std, (const char *x)) { return x; }
+EMPTY(CDC,  const char *, e_t_t_cdc, (const char *x)) { return x; }
+EMPTY(STD,  const char *, e_t_tt_std, (const char *x, const char *)) { return x; }
+EMPTY(CDC,  const char *, e_t_tt_cdc, (const char *x, const char *)) { return x; }
+
+extern "C" BOOL WINAPI EmptyEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds FANTOMIO.dll and the soak host and runs ten million mixed calls
+# under Wine (or as many as the first argument says); ends with
+# "soak: N passed, N failed".  The build directory is build/win32 unless
+# FANTOMIO_BUILD names another.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${FANTOMIO_BUILD:-build/win32}
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target FANTOMIO fantomio-soak >/dev/null
+. tools/wine-env.sh
+FANTOMIO_DLL="$build/FANTOMIO.dll" wine "$build/bench/fantomio-soak.exe" "$@"
