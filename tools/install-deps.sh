@@ -25,3 +25,13 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
     $(printf '%s\n' "${need[@]}" | sort -u) >/dev/null
 fi
+# The tests' Pascal host needs an i386-win32 Free Pascal cross compiler,
+# built once (about fifteen seconds) into a cache outside the tree.
+if [ "${1:-}" = "--test" ]; then
+  fpc_build="$(cd "$(dirname "$0")/.." && pwd)/../shared/tools/build-fpc-win32.sh"
+  if [ -x "$fpc_build" ]; then
+    "$fpc_build" "${XDG_CACHE_HOME:-$HOME/.cache}/fantomio-fpc" >/dev/null
+  else
+    echo "note: $fpc_build not found; the Pascal host test will fail"
+  fi
+fi

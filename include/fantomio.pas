@@ -1,0 +1,182 @@
+{
+  fantomio.pas: every entry point of FANTOMIO.dll, the driver of the
+  "Appareil fictif", for Pascal hosts (Free Pascal, i386-win32).
+
+  Integers are 32-bit LongInt; texts are zero-terminated PChar strings owned
+  by the library (never change or free them); a channel the device does not
+  have answers FANTOMIO_NO_CHANNEL_INT, FANTOMIO_NO_CHANNEL_REAL or ''.
+
+  The register family is Pascal's own register convention: the first three
+  ordinal or pointer arguments in EAX, EDX, ECX; Double and Single arguments
+  on the stack in declaration order; the callee removes them.  So every
+  entry point, sadouble and sbdouble included, is declared here with its
+  parameters in their natural order.
+
+  The cdecl names also have decorated aliases (_cea is also
+  'P$FANTOMIO_CEA$LONGINT$$LONGINT'); they are the same functions, so they
+  are not declared again here.
+}
+unit fantomio;
+
+interface
+
+const
+  FANTOMIO_DLL = 'FANTOMIO.dll';
+  FANTOMIO_NO_CHANNEL_INT = 777;
+  FANTOMIO_NO_CHANNEL_REAL = -777.0;
+
+type
+  PDouble = ^Double;
+  PSingle = ^Single;
+
+{ ---- Register family (the bare names) ---- }
+
+{ Core operations: analog inputs 0-3 (integer and double views), the analog
+  output 0 (two views, remembered separately), binary inputs 0-1, relays
+  0-3, and the device's two texts. }
+function ea(N: LongInt): LongInt; register; external FANTOMIO_DLL name 'ea';
+function nea(N: LongInt): PChar; register; external FANTOMIO_DLL name 'nea';
+function ead(N: LongInt): Double; register; external FANTOMIO_DLL name 'ead';
+function nead(N: LongInt): PChar; register; external FANTOMIO_DLL name 'nead';
+function sa(N, VALEUR: LongInt): LongInt; register; external FANTOMIO_DLL name 'sa';
+function nsa(N: LongInt): PChar; register; external FANTOMIO_DLL name 'nsa';
+function sad(N: LongInt; VALEUR: Double): Double; register; external FANTOMIO_DLL name 'sad';
+function nsad(N: LongInt): PChar; register; external FANTOMIO_DLL name 'nsad';
+function rsa(N: LongInt): LongInt; register; external FANTOMIO_DLL name 'rsa';
+function rsad(N: LongInt): Double; register; external FANTOMIO_DLL name 'rsad';
+function eb(N: LongInt): LongInt; register; external FANTOMIO_DLL name 'eb';
+function neb(N: LongInt): PChar; register; external FANTOMIO_DLL name 'neb';
+function sb(N, ETAT: LongInt): LongInt; register; external FANTOMIO_DLL name 'sb';
+function nsb(N: LongInt): PChar; register; external FANTOMIO_DLL name 'nsb';
+function rsb(N: LongInt): LongInt; register; external FANTOMIO_DLL name 'rsb';
+function titre: PChar; register; external FANTOMIO_DLL name 'titre';
+function detail: PChar; register; external FANTOMIO_DLL name 'detail';
+
+{ Real-indexed: the channel number (and a relay state) as a Double, rounded
+  to the nearest whole number, ties to even; every result a Double. }
+function eadouble(X: Double): Double; register; external FANTOMIO_DLL name 'eadouble';
+function neadouble(X: Double): PChar; register; external FANTOMIO_DLL name 'neadouble';
+function sadouble(X, XVAL: Double): Double; register; external FANTOMIO_DLL name 'sadouble';
+function nsadouble(X: Double): PChar; register; external FANTOMIO_DLL name 'nsadouble';
+function rsadouble(X: Double): Double; register; external FANTOMIO_DLL name 'rsadouble';
+function ebdouble(X: Double): Double; register; external FANTOMIO_DLL name 'ebdouble';
+function nebdouble(X: Double): PChar; register; external FANTOMIO_DLL name 'nebdouble';
+function sbdouble(N, ETAT: Double): Double; register; external FANTOMIO_DLL name 'sbdouble';
+function nsbdouble(N: Double): PChar; register; external FANTOMIO_DLL name 'nsbdouble';
+function rsbdouble(N: Double): Double; register; external FANTOMIO_DLL name 'rsbdouble';
+
+{ Results through a pointer to library-owned storage, which holds the value
+  until the same entry point is called again; psad reads VALEUR^ once. }
+function pead(N: LongInt): PDouble; register; external FANTOMIO_DLL name 'pead';
+function psad(N: LongInt; VALEUR: PDouble): PDouble; register; external FANTOMIO_DLL name 'psad';
+
+{ ---- Stdcall family ("std" names); there is no stdrsa ---- }
+
+{ Core operations. }
+function stdea(N: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdea';
+function stdnea(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdnea';
+function stdead(N: LongInt): Double; stdcall; external FANTOMIO_DLL name 'stdead';
+function stdnead(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdnead';
+function stdsa(N, VALEUR: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdsa';
+function stdnsa(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdnsa';
+function stdsad(N: LongInt; VALEUR: Double): Double; stdcall; external FANTOMIO_DLL name 'stdsad';
+function stdnsad(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdnsad';
+function stdrsad(N: LongInt): Double; stdcall; external FANTOMIO_DLL name 'stdrsad';
+function stdeb(N: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdeb';
+function stdneb(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdneb';
+function stdsb(N, ETAT: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdsb';
+function stdnsb(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'stdnsb';
+function stdrsb(N: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdrsb';
+function stdtitre: PChar; stdcall; external FANTOMIO_DLL name 'stdtitre';
+function stddetail: PChar; stdcall; external FANTOMIO_DLL name 'stddetail';
+
+{ Parameter-text entry points: the title or the detail, whatever N. }
+function titreparam(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'titreparam';
+function detailparam(N: LongInt): PChar; stdcall; external FANTOMIO_DLL name 'detailparam';
+function titreparamdouble(N: Double): PChar; stdcall; external FANTOMIO_DLL name 'titreparamdouble';
+function detailparamdouble(N: Double): PChar; stdcall; external FANTOMIO_DLL name 'detailparamdouble';
+
+{ Real-indexed. }
+function stdeadouble(X: Double): Double; stdcall; external FANTOMIO_DLL name 'stdeadouble';
+function stdneadouble(X: Double): PChar; stdcall; external FANTOMIO_DLL name 'stdneadouble';
+function stdsadouble(X, XVAL: Double): Double; stdcall; external FANTOMIO_DLL name 'stdsadouble';
+function stdnsadouble(X: Double): PChar; stdcall; external FANTOMIO_DLL name 'stdnsadouble';
+function stdrsadouble(X: Double): Double; stdcall; external FANTOMIO_DLL name 'stdrsadouble';
+function stdebdouble(X: Double): Double; stdcall; external FANTOMIO_DLL name 'stdebdouble';
+function stdnebdouble(X: Double): PChar; stdcall; external FANTOMIO_DLL name 'stdnebdouble';
+function stdsbdouble(N, ETAT: Double): Double; stdcall; external FANTOMIO_DLL name 'stdsbdouble';
+function stdnsbdouble(N: Double): PChar; stdcall; external FANTOMIO_DLL name 'stdnsbdouble';
+function stdrsbdouble(N: Double): Double; stdcall; external FANTOMIO_DLL name 'stdrsbdouble';
+
+{ Single precision (stdeas is 77.77 whatever N), and results through a
+  pointer. }
+function stdeas(N: LongInt): Single; stdcall; external FANTOMIO_DLL name 'stdeas';
+function stdsas(N: LongInt; VAL: Single): Single; stdcall; external FANTOMIO_DLL name 'stdsas';
+function stdrsas(N: LongInt): Single; stdcall; external FANTOMIO_DLL name 'stdrsas';
+function pstdead(N: LongInt): PDouble; stdcall; external FANTOMIO_DLL name 'pstdead';
+function pstdeas(N: LongInt): PSingle; stdcall; external FANTOMIO_DLL name 'pstdeas';
+
+{ Texts: arguments read as numbers (nil or a non-number reads as 0); values
+  written as 22-character number texts such as ' 3.33330000000000E+002',
+  names unchanged. }
+function stdeadstr(X: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdeadstr';
+function stdneadstr(X: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdneadstr';
+function stdsadstr(X, XVAL: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdsadstr';
+function stdnsadstr(X: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdnsadstr';
+function stdebstr(X: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdebstr';
+function stdnebstr(X: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdnebstr';
+function stdsbstr(N, ETAT: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdsbstr';
+function stdnsbstr(N: PChar): PChar; stdcall; external FANTOMIO_DLL name 'stdnsbstr';
+
+{ ---- Cdecl family ("_c" names and pceas): the caller removes the arguments ---- }
+
+{ Core operations. }
+function _cea(N: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_cea';
+function _cnea(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cnea';
+function _cead(N: LongInt): Double; cdecl; external FANTOMIO_DLL name '_cead';
+function _cnead(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cnead';
+function _csa(N, VALEUR: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_csa';
+function _cnsa(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cnsa';
+function _csad(N: LongInt; VALEUR: Double): Double; cdecl; external FANTOMIO_DLL name '_csad';
+function _cnsad(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cnsad';
+function _crsa(N: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_crsa';
+function _crsad(N: LongInt): Double; cdecl; external FANTOMIO_DLL name '_crsad';
+function _ceb(N: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_ceb';
+function _cneb(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cneb';
+function _csb(N, ETAT: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_csb';
+function _cnsb(N: LongInt): PChar; cdecl; external FANTOMIO_DLL name '_cnsb';
+function _crsb(N: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_crsb';
+function _ctitre: PChar; cdecl; external FANTOMIO_DLL name '_ctitre';
+function _cdetail: PChar; cdecl; external FANTOMIO_DLL name '_cdetail';
+
+{ Real-indexed. }
+function _ceadouble(X: Double): Double; cdecl; external FANTOMIO_DLL name '_ceadouble';
+function _cneadouble(X: Double): PChar; cdecl; external FANTOMIO_DLL name '_cneadouble';
+function _csadouble(X, XVAL: Double): Double; cdecl; external FANTOMIO_DLL name '_csadouble';
+function _cnsadouble(X: Double): PChar; cdecl; external FANTOMIO_DLL name '_cnsadouble';
+function _crsadouble(X: Double): Double; cdecl; external FANTOMIO_DLL name '_crsadouble';
+function _cebdouble(X: Double): Double; cdecl; external FANTOMIO_DLL name '_cebdouble';
+function _cnebdouble(X: Double): PChar; cdecl; external FANTOMIO_DLL name '_cnebdouble';
+function _csbdouble(N, ETAT: Double): Double; cdecl; external FANTOMIO_DLL name '_csbdouble';
+function _cnsbdouble(N: Double): PChar; cdecl; external FANTOMIO_DLL name '_cnsbdouble';
+function _crsbdouble(N: Double): Double; cdecl; external FANTOMIO_DLL name '_crsbdouble';
+
+{ Single precision, and a Single read through a pointer. }
+function _ceas(N: LongInt): Single; cdecl; external FANTOMIO_DLL name '_ceas';
+function _csas(N: LongInt; VAL: Single): Single; cdecl; external FANTOMIO_DLL name '_csas';
+function _crsas(N: LongInt): Single; cdecl; external FANTOMIO_DLL name '_crsas';
+function pceas(N: LongInt): PSingle; cdecl; external FANTOMIO_DLL name 'pceas';
+
+{ Texts. }
+function _ceadstr(X: PChar): PChar; cdecl; external FANTOMIO_DLL name '_ceadstr';
+function _cneadstr(X: PChar): PChar; cdecl; external FANTOMIO_DLL name '_cneadstr';
+function _csadstr(X, XVAL: PChar): PChar; cdecl; external FANTOMIO_DLL name '_csadstr';
+function _cnsadstr(X: PChar): PChar; cdecl; external FANTOMIO_DLL name '_cnsadstr';
+function _cebstr(X: PChar): PChar; cdecl; external FANTOMIO_DLL name '_cebstr';
+function _cnebstr(X: PChar): PChar; cdecl; external FANTOMIO_DLL name '_cnebstr';
+function _csbstr(N, ETAT: PChar): PChar; cdecl; external FANTOMIO_DLL name '_csbstr';
+function _cnsbstr(N: PChar): PChar; cdecl; external FANTOMIO_DLL name '_cnsbstr';
+
+implementation
+
+end.

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The Pascal unit against the export reference: every export of
+docs/exports.md (written from the export table) is declared once in
+include/fantomio.pas, under its own name, with its family's convention and
+its argument and result types in order, and nothing else is declared.
+
+usage: check_pas.py fantomio.pas exports.md
+"""
+import re
+import sys
+
+PASCAL = {"int": "LongInt", "double": "Double", "single": "Single", "text": "PChar",
+          "double*": "PDouble", "single*": "PSingle"}
+FAMILY = {"register": "register", "stdcall": "stdcall", "cdecl": "cdecl"}
+
+
+def expected(md):
+    """name -> (convention, [argument types], result type) from the reference."""
+    out = {}
+    for line in open(md, encoding="utf-8"):
+        m = re.match(r"\| `([^`]+)` \| (\w+) \|(.*?)-> (\S+)", line)
+        if not m:
+            continue
+        name, family, args, result = m.groups()
+        types = [PASCAL[a.strip().split()[0]] for a in args.split(",") if a.strip()]
+        out[name] = (FAMILY[family], types, PASCAL[result])
+    return out
+
+
+def declared(pas):
+    """name -> (convention, [argument types], result type) from the unit."""
+    text = open(pas, encoding="utf-8").read()
+    out, fails = {}, []
+    decl = re.compile(r"function (\w+)(?:\(([^)]*)\))?: (\w+); (\w+); "
+                      r"external FANTOMIO_DLL name '([^']+)';")
+    for ident, params, result, conv, name in decl.findall(text):
+        if ident != name:
+            fails.append(f"{name}: declared as {ident}")
+        types = []
+        for group in filter(None, (params or "").split(";")):
+            names, typ = group.split(":")
+            types += [typ.strip()] * len(names.split(","))
+        if name in out:
+            fails.append(f"{name}: declared twice")
+        out[name] = (conv, types, result)
+    return out, fails
+
+
+def main():
+    want = expected(sys.argv[2])
+    got, fails = declared(sys.argv[1])
+    for name, sig in want.items():
+        if name not in got:
+            fails.append(f"{name}: not declared")
+        elif got[name] != sig:
+            fails.append(f"{name}: declared {got[name]}, exported {sig}")
+    fails += [f"{name}: declared, not exported" for name in got if name not in want]
+    for f in fails:
+        print("FAIL", f)
+    print(f"pascal unit: {len(want)} exports, {len(fails)} failed")
+    return 1 if fails or not want else 0
+
+
+sys.exit(main())
