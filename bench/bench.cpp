@@ -266,6 +266,8 @@ int main(int argc, char **argv)
     auto e_s_i_std = proc<SiStd>(emp, "e_s_i_std");
     auto e_pd_i_reg = proc<PdReg>(emp, "e_pd_i_reg");
     auto e_t_t_std = proc<TtStd>(emp, "e_t_t_std");
+    auto e_scope_std = proc<IiStd>(emp, "e_scope_std");
+    auto e_x87_std = proc<DiStd>(emp, "e_x87_std");
     auto get_local_time = proc<LocalTime>(k32, "GetLocalTime");
     auto crt_snprintf = proc<Snprintf>(crt, "_snprintf");
     auto crt_strtod = proc<Strtod>(crt, "strtod");
@@ -313,6 +315,11 @@ int main(int argc, char **argv)
         PdReg f = e_pd_i_reg; for (long i = 0; i < n; i++) sink_p = f(3); }));
     figure("empty text(text) stdcall", per_call([&](long n) {
         TtStd f = e_t_t_std; for (long i = 0; i < n; i++) sink_p = f("3"); }));
+    /* Where a double entry point's time goes (not baselines of a target). */
+    figure("empty int(int) stdcall + FPU scope", per_call([&](long n) {
+        IiStd f = e_scope_std; for (long i = 0; i < n; i++) sink_i = f(3); }));
+    figure("empty double(int) stdcall + extended result", per_call([&](long n) {
+        DiStd f = e_x87_std; for (long i = 0; i < n; i++) sink_d = f(3); }));
     double b_clock = figure("GetLocalTime", per_call([&](long n) {
         LocalTime f = get_local_time; SYSTEMTIME st;
         for (long i = 0; i < n; i++) { f(&st); sink_i = st.wMilliseconds; } }));
