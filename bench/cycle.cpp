@@ -15,7 +15,7 @@
 #include <stdlib.h>
 
 enum { CYCLES = 1000, WARMUP = 20 };
-static const SIZE_T MEMORY_SLACK = 64 * 1024;   /* bytes */
+static const SIZE_T MEMORY_SLACK = 4 * 4096;    /* bytes: four pages */
 static const DWORD HANDLE_SLACK = 2;
 
 typedef int (__stdcall *Ii)(int);
