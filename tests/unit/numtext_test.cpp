@@ -1,0 +1,364 @@
+// Number texts both ways: the device's texts to the byte, the values read
+// back to the bit, and independence from the host's x87 control word.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "bits.h"
+#include "numtext.h"
+
+namespace {
+
+const uint64_t NEG_ZERO = 0x8000000000000000ull;
+const uint64_t POS_INF = 0x7FF0000000000000ull;
+const uint64_t NEG_INF = 0xFFF0000000000000ull;
+
+/* The number text of x; also checks the returned length, the terminator and
+   that nothing past the buffer's CHAINE_MAX bytes is written. */
+std::string text_of(uint64_t x)
+{
+    char buf[CHAINE_MAX + 8];
+    memset(buf, 0x55, sizeof buf);
+    size_t n = CHAINEDENOMBRE(x, buf);
+    EXPECT_LT(n, (size_t)CHAINE_MAX);
+    EXPECT_EQ(n, strlen(buf));
+    for (size_t i = CHAINE_MAX; i < sizeof buf; i++)
+        EXPECT_EQ(buf[i], 0x55) << "written past the text buffer at " << i;
+    return std::string(buf, n < (size_t)CHAINE_MAX ? n : (size_t)CHAINE_MAX);
+}
+
+uint64_t value_of(const std::string &t) { return NOMBREDECHAINE(t.data(), t.size()); }
+
+std::string hex(uint64_t b)
+{
+    char s[24];
+    snprintf(s, sizeof s, "0x%016llx", (unsigned long long)b);
+    return s;
+}
+
+struct TextCase { uint64_t x; const char *text; };
+
+std::vector<TextCase> text_cases()
+{
+    return {
+        {bits_of(0.0),                   " 0.00000000000000E+000"},
+        {NEG_ZERO,                       "-0.00000000000000E+000"},
+        {bits_of(1.0),                   " 1.00000000000000E+000"},
+        {bits_of(59.0),                  " 5.90000000000000E+001"},
+        {bits_of(86399.0),               " 8.63990000000000E+004"},
+        {bits_of(222.0),                 " 2.22000000000000E+002"},
+        {bits_of(333.0),                 " 3.33000000000000E+002"},
+        {bits_of(333.33),                " 3.33330000000000E+002"},
+        {bits_of(777.0),                 " 7.77000000000000E+002"},
+        {bits_of(-777.0),                "-7.77000000000000E+002"},
+        {bits_of((double)77.77f),        " 7.77699966430664E+001"},
+        {bits_of(43831.5),               " 4.38315000000000E+004"},
+        {bits_of(0.00001),               " 1.00000000000000E-005"},
+        {bits_of(0.1),                   " 1.00000000000000E-001"},
+        {0x3FB9999999999990ull,          " 1.00000000000000E-001"},   // 0.09999999999999987: not scaled by ten
+        {bits_of(1.5e300),               " 1.50000000000000E+300"},
+        {0x6FE29D7E178CD845ull,          " 9.03138842493211E+230"},   // the division chain's roundings
+        {0x582163FB2D8DBD7Full,          " 3.42611307429703E+116"},   // decide the last digit
+        {bits_of(DBL_MAX),               " 1.79769313486232E+308"},
+        {1,                              " 4.94065645841247E-324"},   // smallest subnormal
+        {bits_of(0.12345678901234529),   " 1.23456789012346E-001"},   // nearest would end ...345
+        {bits_of(123456789012344.5),     " 1.23456789012345E+014"},   // an exact half goes up
+        {bits_of(1.9999999999999998),    "  2.0000000000000E+000"},   // 14 digits, 21 + 1 blank
+        {bits_of(-1.9999999999999998),   " -2.0000000000000E+000"},
+        {bits_of(0.9999999999999999),    "  1.0000000000000E+000"},
+        {0x3FEFFFFFFFFFFFFEull,          " 1.00000000000000E+000"},   // 1 - 2^-52: carry into the guard
+        {bits_of(9.999999999999998),     "  1.0000000000000E+001"},
+        {bits_of(99999999999999.97),     " 1.000000000000000E+014"},  // 16 digits, 23 characters
+        {bits_of(9999999999999996.0),    " 1.000000000000000E+016"},
+        {0x7FF8000000000000ull,          "                   Nan"},
+        {0xFFF8000000000000ull,          "                   Nan"},
+        {0x7FF0000000000001ull,          "                   Nan"},   // signalling
+        {POS_INF,                        "                  +Inf"},
+        {NEG_INF,                        "                  -Inf"},
+    };
+}
+
+TEST(NumText, NumberTexts)
+{
+    for (const auto &c : text_cases())
+        EXPECT_EQ(text_of(c.x), c.text) << hex(c.x) << " (" << double_of(c.x) << ")";
+}
+
+struct ValueCase { std::string text; uint64_t x; };
+
+std::vector<ValueCase> value_cases()
+{
+    return {
+        {"", 0},
+        {"   ", 0},
+        {" 12", bits_of(12.0)},
+        {"\t12", bits_of(12.0)},
+        {"12 ", 0},
+        {"12\t", 0},
+        {"\n12", 0},
+        {"\r12", 0},
+        {"+5", bits_of(5.0)},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"-0", NEG_ZERO},
+        {"-0.0e5", NEG_ZERO},
+        {"00012", bits_of(12.0)},
+        {"1.", bits_of(1.0)},
+        {".5", bits_of(0.5)},
+        {"-.5", bits_of(-0.5)},
+        {".", 0},
+        {"-", 0},
+        {"-.", 0},
+        {".e5", 0},
+        {"1,5", 0},
+        {"1..5", 0},
+        {"1e", 0},
+        {"1e+", 0},
+        {"1e-", 0},
+        {"1E5", bits_of(100000.0)},
+        {"1.5E+3", bits_of(1500.0)},
+        {"25E-1", bits_of(2.5)},
+        {"1e5.5", 0},
+        {"1e 5", 0},
+        {"$10", 0},
+        {"0x10", 0},
+        {"Nan", 0},
+        {"Inf", 0},
+        {"                   Nan", 0},
+        {"                  +Inf", 0},
+        {"                  -Inf", 0},
+        {std::string("1\0" "2", 3), 0},
+        {" 3.33330000000000E+002", bits_of(333.33)},
+        {"-7.77000000000000E+002", bits_of(-777.0)},
+        {"619198.79704623", bits_of(std::nextafter(619198.79704623, 0.0))},  // rounded twice
+        // Digits past 2^64 round in the accumulator: the first reading is not
+        // the nearest double, the second not what a double accumulator gives.
+        {"553451734621862912132794651", 0x457C9CDF6A6F2F50ull},
+        {"5386645458324682667657529712", 0x45B167BA8B6A8EB2ull},
+        // More of the device's readings, each one away from the nearest double:
+        {"0.5425105025739245801434987", 0x3FE15C3EFC495436ull},   // a long fraction
+        {"9745249e-270", 0x0953A3B270149127ull},
+        {"1135.965919627351e-309", 0x006986C72D230F73ull},        // subnormal
+        {"1.0000000000000000000000000", bits_of(1.0)},            // divided by 10^25
+        {"2.5e-324", 1},
+        {"1e-400", 0},
+        {"-1e-400", NEG_ZERO},
+        {"1e400", POS_INF},
+        {"-1e400", NEG_INF},
+        {"1e99999999999", POS_INF},
+        {"-1e99999999999", NEG_INF},
+        {"1e-99999999999", 0},
+        {"-1e-99999999999", NEG_ZERO},
+        {"0e99999999999", 0},
+        {"-0e99999999999", NEG_ZERO},
+        {"0.000e+99999999999999999999", 0},
+        {std::string(254, '0') + "1", bits_of(1.0)},   // 255 characters: still read
+        {std::string(255, '0') + "1", 0},              // 256: too long
+        {std::string(256, '1'), 0},
+    };
+}
+
+TEST(NumText, TextsReadAsNumbers)
+{
+    for (const auto &c : value_cases())
+        EXPECT_EQ(hex(value_of(c.text)), hex(c.x)) << '"' << c.text << '"';
+}
+
+TEST(NumText, ArgumentTextIsReadUpToItsTerminator)
+{
+    EXPECT_EQ(NOMBREDUTEXTE(nullptr), 0u);
+    EXPECT_EQ(NOMBREDUTEXTE(""), 0u);
+    EXPECT_EQ(NOMBREDUTEXTE(" 3.33330000000000E+002"), bits_of(333.33));
+    EXPECT_EQ(NOMBREDUTEXTE("12\0" "34"), bits_of(12.0));
+
+    // 255 characters and the terminator in exactly 256 bytes: read.
+    char *ok = new char[256];
+    memset(ok, '0', 254);
+    ok[254] = '7';
+    ok[255] = 0;
+    EXPECT_EQ(NOMBREDUTEXTE(ok), bits_of(7.0));
+    delete[] ok;
+
+    // No terminator in 256 bytes: too long, and no byte past them is read
+    // (the allocation ends there, for the sanitizers).
+    char *edge = new char[256];
+    memset(edge, '1', 256);
+    EXPECT_EQ(NOMBREDUTEXTE(edge), 0u);
+    delete[] edge;
+
+    // The same 256 bytes just before an inaccessible page: a read past
+    // them faults.
+    long page = sysconf(_SC_PAGESIZE);
+    char *map = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+    memset(map + page - 256, '1', 256);
+    EXPECT_EQ(NOMBREDUTEXTE(map + page - 256), 0u);
+    munmap(map, 2 * page);
+
+    // A terminator later on does not make it shorter.
+    char *longer = new char[300];
+    memset(longer, '1', 299);
+    longer[299] = 0;
+    EXPECT_EQ(NOMBREDUTEXTE(longer), 0u);
+    delete[] longer;
+}
+
+/* Doubles spread over every exponent, with the neighbours of powers of ten
+   and of the integer boundaries, where the carries happen. */
+std::vector<uint64_t> sample_doubles()
+{
+    std::vector<uint64_t> v;
+    for (const auto &c : text_cases())
+        v.push_back(c.x);
+    std::mt19937_64 rng(0x4E554D);
+    for (int i = 0; i < 20000; i++)
+        v.push_back(rng());
+    for (int i = 0; i < 5000; i++)              // small subnormals and near-zero
+        v.push_back(rng() >> (rng() % 64));
+    double p = 1;
+    for (int k = 0; k <= 308; k++, p *= 10) {
+        for (double q : {p, 1 / p, 5 * p, 5 / p}) {
+            uint64_t b = bits_of(q);
+            for (int d = -3; d <= 3; d++)
+                v.push_back(b + d);
+        }
+    }
+    for (int k = 0; k <= 17; k++) {             // x.999... with k integer digits
+        double top = std::pow(10.0, k);
+        for (int d = 1; d <= 40; d++)
+            v.push_back(bits_of(top) - d);
+    }
+    return v;
+}
+
+/*
+ * The layout of a finite number's text: a sign place ("-" or a blank), a
+ * digit, the point, the other digits, "E", the exponent's sign and three
+ * digits; 15 digits in 22 characters, 16 in 23, or 14 with one more blank
+ * in front.
+ */
+::testing::AssertionResult well_formed(const std::string &t, uint64_t x)
+{
+    auto bad = [&](const char *why) {
+        return ::testing::AssertionFailure() << why << ": \"" << t << "\" for " << hex(x);
+    };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t.size() != 22 && t.size() != 23)
+        return bad("length");
+    size_t s = t.size() == 22 && !digit(t[1]) ? 1 : 0;   // sign place
+    size_t e = t.size() - 5;                             // "E"
+    size_t digits = e - s - 2;
+    if (s == 1 && t[0] != ' ')
+        return bad("leading blank");
+    if (digits != (t.size() == 23 ? 16u : s ? 14u : 15u))
+        return bad("digit count");
+    if (t[s] != ((x >> 63) ? '-' : ' '))
+        return bad("sign");
+    if (!digit(t[s + 1]) || t[s + 2] != '.' || t[e] != 'E' || (t[e + 1] != '+' && t[e + 1] != '-'))
+        return bad("layout");
+    for (size_t k = s + 3; k < t.size(); k++)
+        if (k != e && k != e + 1 && !digit(t[k]))
+            return bad("digit");
+    if ((t[s + 1] == '0') != ((x << 1) == 0))
+        return bad("leading digit");
+    return ::testing::AssertionSuccess();
+}
+
+TEST(NumText, EveryNumberTextReadsBackAsItsNumber)
+{
+    for (uint64_t x : sample_doubles()) {
+        if ((x & ~NEG_ZERO) >= POS_INF)
+            continue;
+        std::string t = text_of(x);
+        ASSERT_TRUE(well_formed(t, x));
+        double a = double_of(x), b = double_of(value_of(t));
+        if (a == 0) {
+            ASSERT_EQ(hex(bits_of(b)), hex(x)) << t;
+            continue;
+        }
+        ASSERT_EQ(std::signbit(a), std::signbit(b)) << t;
+        if (std::isinf(b)) {   // the largest doubles' texts lie past the rounding to DBL_MAX
+            ASSERT_GT(std::fabs(a), 1.797693134862315e308) << t;
+            continue;
+        }
+        // Fifteen digits, the last one maybe increased: within one unit of it.
+        ASSERT_LE(std::fabs(b - a), 1.1e-14 * std::fabs(a) + 4.9406564584124654e-324)
+            << hex(x) << " \"" << t << '"';
+    }
+}
+
+/* The x87 control word, read and loaded. */
+uint16_t get_cw()
+{
+    uint16_t cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+void set_cw(uint16_t cw)
+{
+    __asm__ volatile("fnclex");   // no pending flag may meet an unmasked exception
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+}
+
+TEST(NumText, SameResultsWhateverTheHostControlWord)
+{
+    std::vector<uint64_t> xs = sample_doubles();
+    std::vector<std::string> texts;
+    for (const auto &c : value_cases())
+        texts.push_back(c.text);
+    for (size_t i = 0; i < xs.size(); i += 7)
+        texts.push_back(text_of(xs[i]));
+
+    std::vector<std::string> want_text;
+    std::vector<uint64_t> want_value;
+    for (uint64_t x : xs)
+        want_text.push_back(text_of(x));
+    for (const auto &t : texts)
+        want_value.push_back(value_of(t));
+
+    const struct { uint16_t cw; const char *what; } hosts[] = {
+        {0x0C7F, "24-bit precision, toward zero"},
+        {0x007F, "24-bit precision, to nearest"},
+        {0x0A7F, "53-bit precision, upward"},
+        {0x077F, "64-bit precision, downward"},
+        {0x0C40, "24-bit precision, toward zero, every exception unmasked"},
+    };
+    for (const auto &h : hosts) {
+        // Nothing but the calls runs under the host's control word.
+        std::vector<char> out(xs.size() * CHAINE_MAX);
+        std::vector<uint64_t> got(texts.size());
+        std::vector<uint16_t> after(xs.size() + texts.size());
+        uint16_t saved = get_cw();
+        set_cw(h.cw);
+        for (size_t i = 0; i < xs.size(); i++) {
+            CHAINEDENOMBRE(xs[i], &out[i * CHAINE_MAX]);
+            after[i] = get_cw();
+        }
+        for (size_t i = 0; i < texts.size(); i++) {
+            got[i] = NOMBREDECHAINE(texts[i].data(), texts[i].size());
+            after[xs.size() + i] = get_cw();
+        }
+        set_cw(saved);
+
+        for (size_t i = 0; i < after.size(); i++)
+            ASSERT_EQ(after[i], h.cw) << h.what << ", call " << i;
+        for (size_t i = 0; i < xs.size(); i++)
+            ASSERT_EQ(std::string(&out[i * CHAINE_MAX]), want_text[i]) << h.what << ", " << hex(xs[i]);
+        for (size_t i = 0; i < texts.size(); i++)
+            ASSERT_EQ(hex(got[i]), hex(want_value[i])) << h.what << ", \"" << texts[i] << '"';
+    }
+}
+
+}  // namespace
