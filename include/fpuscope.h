@@ -43,10 +43,14 @@ struct FpuScope {
 
     ~FpuScope()
     {
-        uint16_t sw;
-        __asm__ volatile("fnstsw %0" : "=m"(sw) : : "memory");
-        if (sw & ~host_cw & 0x3F)
-            clear_flags(sw & ~host_cw & 0x3F);
+        /* A host that masks every exception cannot trap on a flag: the
+           status word needs reading only when some exception is unmasked. */
+        if ((host_cw & 0x3F) != 0x3F) {
+            uint16_t sw;
+            __asm__ volatile("fnstsw %0" : "=m"(sw) : : "memory");
+            if (sw & ~host_cw & 0x3F)
+                clear_flags(sw & ~host_cw & 0x3F);
+        }
         __asm__ volatile("fldcw %0" : : "m"(host_cw) : "memory");
 #if defined(__SSE_MATH__)
         __asm__ volatile("ldmxcsr %0" : : "m"(host_mxcsr) : "memory");

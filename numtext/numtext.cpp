@@ -88,10 +88,15 @@ static inline int int_of(ext g)
 }
 
 /* 10^n by n multiplications of 1 by ten, each rounded: the device's powers
-   of ten, rounding included (exact up to 10^27). */
+   of ten, rounding included.  The first nineteen products are whole numbers
+   below 2^64 and exact in either arithmetic, so they are made in integers,
+   which are quicker; the rest, where rounding starts to count, in extended. */
 static ext pow10_ext(int n)
 {
-    ext p = 1;
+    uint64_t i = 1;
+    for (; n > 0 && i <= UINT64_MAX / 10; n--)
+        i *= 10;
+    ext p = (ext)i;
     while (n-- > 0)
         p = p * 10;
     return p;
@@ -337,20 +342,35 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
     ext acc = 0;
     fpu_in(acc);
 
-    /* Mantissa: every digit makes acc ten times larger plus the digit (exact
-       below 2^64); a point starts counting the power of ten to divide by. */
-    for (; p < end && is_digit(*p); p++, ndig++)
-        acc = acc * 10 + (ext)(*p - '0');
-    if (p < end && *p == '.') {
-        ext div = 1;
-        for (p++; p < end && is_digit(*p); p++, ndig++) {
-            acc = acc * 10 + (ext)(*p - '0');
-            div = div * 10;
+    /* Mantissa: every digit makes acc ten times larger plus the digit; a
+       point starts counting the power of ten to divide by.  While acc stays
+       below 2^64 (nineteen digits) every such step is exact, so those are
+       done in integers and the extended steps take over from there. */
+    uint64_t lead = 0;
+    int nfrac = -1;
+    for (; p < end; p++) {
+        if (*p == '.' && nfrac < 0) {
+            nfrac = 0;
+            continue;
         }
-        acc = acc / div;
+        if (!is_digit(*p))
+            break;
+        if (ndig < 19)
+            lead = lead * 10 + (uint64_t)(*p - '0');
+        else {
+            if (ndig == 19)
+                acc = (ext)lead;
+            acc = acc * 10 + (ext)(*p - '0');
+        }
+        ndig++;
+        nfrac += nfrac >= 0;
     }
     if (ndig == 0)
         return 0;
+    if (ndig <= 19)
+        acc = (ext)lead;
+    if (nfrac >= 0)
+        acc = acc / pow10_ext(nfrac);
 
     if (p < end && (*p == 'E' || *p == 'e')) {
         p++;
