@@ -106,6 +106,43 @@ static ext pow10_ext(int n)
 /* Number to text                                                          */
 /* ---------------------------------------------------------------------- */
 
+/*
+ * d (0 <= d < 1) as f / 2^61, when it is a whole multiple of 2^-61.  Then
+ * 10 d = 5 f / 2^60 with 5 f below 2^64: the product fits the 64-bit
+ * significand, is exact, and so is every later one.
+ */
+static inline int fixed_point(ext d, uint64_t *f)
+{
+    unsigned char b[sizeof(ext)];
+    uint64_t m;
+    uint16_t se;
+    __builtin_memcpy(b, &d, sizeof b);
+    __builtin_memcpy(&m, b, 8);
+    __builtin_memcpy(&se, b + 8, 2);
+    int k = 16385 - se;        /* d = m / 2^(63 + 16383 - se) = (m >> k) / 2^61 */
+    if (m == 0) {
+        *f = 0;
+        return 1;
+    }
+    if (k >= 64 || (m & ((1ull << k) - 1)))
+        return 0;
+    *f = m >> k;
+    return 1;
+}
+
+/* The next n digits of f / 2^61, which the x87 steps would give too: each
+   digit is the whole part of ten times the fraction, 5 f over one binary
+   place fewer. */
+static void exact_digits(uint64_t f, int n, char *out)
+{
+    for (int bits = 61; n > 0; n--) {
+        f *= 5;
+        bits--;
+        *out++ = (char)('0' + (f >> bits));
+        f &= (1ull << bits) - 1;
+    }
+}
+
 /* Add one at position i of the digit string s: a 9 becomes 0 and the one
    passes on to the position before.  The guard digit in front of the
    string stops every carry. */
@@ -195,10 +232,18 @@ static int digit_string(uint64_t a, char *s, int *ep)
         }
 
         /* Fraction digits: d is below 1 here and after each digit, so it is
-           its own fraction. */
+           its own fraction.  Once d is a whole multiple of 2^-61 every later
+           product is exact, and the digits are those of that binary fraction:
+           the integers take over. */
         for (; p > 0; p--) {
             ext g;
             int gi;
+            uint64_t f;
+            if (fixed_point(d, &f)) {
+                exact_digits(f, p, s + n);
+                n += p;
+                break;
+            }
             d = d * 10;
             g = whole(d);
             gi = int_of(g);
