@@ -88,13 +88,13 @@ static inline int int_of(ext g)
 }
 
 /* 10^n by n multiplications of 1 by ten, each rounded: the device's powers
-   of ten, rounding included.  The first nineteen products are whole numbers
-   below 2^64 and exact in either arithmetic, so they are made in integers,
-   which are quicker; the rest, where rounding starts to count, in extended. */
+   of ten, rounding included.  The first nine products are whole numbers
+   below 2^31, exact in any arithmetic, and made in integers, which are
+   quicker; the rest, where rounding comes to count, in extended. */
 static ext pow10_ext(int n)
 {
-    uint64_t i = 1;
-    for (; n > 0 && i <= UINT64_MAX / 10; n--)
+    int32_t i = 1;
+    for (; n > 0 && i < 1000000000; n--)
         i *= 10;
     ext p = (ext)i;
     while (n-- > 0)
@@ -389,10 +389,11 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
 
     /* Mantissa: every digit makes acc ten times larger plus the digit; a
        point starts counting the power of ten to divide by.  While acc stays
-       below 2^64 (nineteen digits) every such step is exact, so those are
-       done in integers and the extended steps take over from there. */
-    uint64_t lead = 0;
-    int nfrac = -1;
+       below 2^64 (nineteen digits) every such step is exact, so the digits
+       go in by chunks of nine, gathered in a 32-bit integer: acc times 10^9
+       plus a chunk is exact too.  Past nineteen digits rounding counts, and
+       each digit is one extended multiply and add. */
+    int32_t chunk = 0, clen = 0, nfrac = -1;
     for (; p < end; p++) {
         if (*p == '.' && nfrac < 0) {
             nfrac = 0;
@@ -400,11 +401,17 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
         }
         if (!is_digit(*p))
             break;
-        if (ndig < 19)
-            lead = lead * 10 + (uint64_t)(*p - '0');
-        else {
-            if (ndig == 19)
-                acc = (ext)lead;
+        if (ndig < 19) {
+            chunk = chunk * 10 + (*p - '0');
+            if (++clen == 9) {
+                acc = acc * 1e9L + (ext)chunk;
+                chunk = clen = 0;
+            }
+        } else {
+            if (clen) {
+                acc = acc * pow10_ext(clen) + (ext)chunk;
+                clen = 0;
+            }
             acc = acc * 10 + (ext)(*p - '0');
         }
         ndig++;
@@ -412,8 +419,8 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
     }
     if (ndig == 0)
         return 0;
-    if (ndig <= 19)
-        acc = (ext)lead;
+    if (clen)
+        acc = ndig > clen ? acc * pow10_ext(clen) + (ext)chunk : (ext)chunk;
     if (nfrac >= 0)
         acc = acc / pow10_ext(nfrac);
 
