@@ -74,24 +74,27 @@ static double fraction(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
     if (h > 23 || m > 59 || s > 59 || ms > 999)
         return 0.0;
-    uint32_t t = h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms;
+    int32_t t = (int32_t)(h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms);
     fpu_in(t);
-    return (double)t / (double)MS_JOUR;
+    return (double)t / (double)MS_JOUR;   /* t < 2^27: a signed load is exact */
 }
 
 /* Split of a fraction; the caller holds an FPU_DOUBLE scope. */
 static HeureParts split(double x)
 {
-    /* g := |x - trunc(x)|, taken on the bits: drop the integer bits. */
-    uint64_t b = bits_of(x) & ~(1ull << 63);
-    int e = (int)(b >> 52) - 1023;
-    double g;
-    if (e >= 52 || b > 0x7FF0000000000000ull)      /* integral, infinite or NaN */
-        g = 0.0;
-    else if (e < 0)
-        g = double_of(b);
-    else
-        g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1));  /* exact */
+    /* g := |x - trunc(x)|.  A time-of-day fraction is its own; any other
+       value loses its integer bits. */
+    double g = x;
+    if (!(x >= 0.0 && x < 1.0)) {
+        uint64_t b = bits_of(x) & ~(1ull << 63);
+        int e = (int)(b >> 52) - 1023;
+        if (e >= 52 || b > 0x7FF0000000000000ull)      /* integral, infinite or NaN */
+            g = 0.0;
+        else if (e < 0)
+            g = double_of(b);
+        else
+            g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1));  /* exact */
+    }
 
     /* l := g x 86,400,000 rounded to an integer, ties to even: adding 2^52
        to a value below 2^52 rounds it so, and leaves l in the low bits. */

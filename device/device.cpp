@@ -37,21 +37,24 @@ int32_t ea(int32_t n)
     }
 }
 
-/* Whole numbers below 2^53, as double bits. */
-static f64 f64_of_u32(uint32_t v)
+/* The last clock-based reading of ead. */
+static f64 lecture;
+
+/* A second count as a double, stored in one piece.  The conversion of a
+   32-bit integer is exact and raises nothing, whatever the host's settings. */
+static const f64 &secondes(int32_t s)
 {
-    if (v == 0)
-        return 0;
-    int top = 31 - __builtin_clz(v);
-    return ((uint64_t)(1023 + top) << 52) | (((uint64_t)v << (52 - top)) & ((1ull << 52) - 1));
+    double d = (double)s;
+    __builtin_memcpy(&lecture, &d, 8);
+    return lecture;
 }
 
-f64 ead(int32_t n)
+const f64 &ead(int32_t n)
 {
     switch ((uint32_t)n) {
-    case 0: return f64_of_u32(SECONDEDANSMIN());
-    case 1: return f64_of_u32(SECONDEDANSJOUR());
-    case 2: return DATEFRACTIONDEJOUR();
+    case 0: return secondes(SECONDEDANSMIN());
+    case 1: return secondes((int32_t)SECONDEDANSJOUR());
+    case 2: lecture = DATEFRACTIONDEJOUR(); return lecture;
     case 3: return NOMBRE_333_33;
     default: return NO_CHANNEL_REAL;
     }
@@ -71,7 +74,7 @@ int32_t sa(int32_t n, int32_t valeur)
 int32_t rsa(int32_t n) { return n == 0 ? MEMOSA : NO_CHANNEL_INT; }
 const char *nsa(int32_t n) { return n == 0 ? SA_FICTIVE : VIDE; }
 
-f64 sad(int32_t n, f64 valeur)
+const f64 &sad(int32_t n, const f64 &valeur)
 {
     if (n != 0)
         return NO_CHANNEL_REAL;
@@ -79,7 +82,7 @@ f64 sad(int32_t n, f64 valeur)
     return valeur;
 }
 
-f64 rsad(int32_t n) { return n == 0 ? MEMOSAD : NO_CHANNEL_REAL; }
+const f64 &rsad(int32_t n) { return n == 0 ? MEMOSAD : NO_CHANNEL_REAL; }
 const char *nsad(int32_t n) { return n == 0 ? SA_FICTIVE : VIDE; }
 
 int32_t eb(int32_t n) { return n == 0 || n == 1 ? n : NO_CHANNEL_INT; }

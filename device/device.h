@@ -4,6 +4,12 @@
  * inputs and four relays.  Doubles cross this interface as their bit
  * patterns, so that no value is ever loaded into the floating-point unit
  * on its way through: NaNs, infinities and subnormals pass untouched.
+ *
+ * A double result is a reference to where the double lies (the output
+ * memory, a constant, the written argument, or a slot that holds the last
+ * reading), so that the library boundary can load it straight from there:
+ * a double put together from two halves just before it is loaded stalls
+ * the processor.  The slot holds until the next call of the operation.
  */
 #ifndef FANTOMIO_DEVICE_H
 #define FANTOMIO_DEVICE_H
@@ -22,14 +28,14 @@ extern bool MEMOSB[4];
 
 int32_t ea(int32_t n);
 const char *nea(int32_t n);
-f64 ead(int32_t n);
+const f64 &ead(int32_t n);
 const char *nead(int32_t n);
 int32_t sa(int32_t n, int32_t valeur);
 const char *nsa(int32_t n);
-f64 sad(int32_t n, f64 valeur);
+const f64 &sad(int32_t n, const f64 &valeur);
 const char *nsad(int32_t n);
 int32_t rsa(int32_t n);
-f64 rsad(int32_t n);
+const f64 &rsad(int32_t n);
 int32_t eb(int32_t n);
 const char *neb(int32_t n);
 int32_t sb(int32_t n, int32_t etat);

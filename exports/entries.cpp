@@ -3,11 +3,13 @@
  *
  * Each shape below says how an entry point of that shape takes its
  * arguments and gives its result; each family says who pops the stack.
- * Doubles and singles are taken from the stack as bit patterns (F64, F32)
- * and results are left on the x87 stack by loading their extended form,
- * so that no value passes through a floating-point instruction that the
- * host's control word could round, or that could raise an exception: an
- * FLD of an 80-bit operand raises none, for NaNs and denormals alike.
+ * Doubles and singles are taken from the stack as bit patterns (F64, F32),
+ * and no value passes through a floating-point instruction that the host's
+ * control word could round or that could raise an exception.  Results are
+ * loaded onto the x87 stack, which the precision and rounding modes do not
+ * touch: ordinary values straight from where they lie; denormals and
+ * signalling NaNs, which a load of their own format would signal, from
+ * their extended form (an FLD of an 80-bit operand raises nothing).
  *
  * Internal symbols are "_x_<name>"; the module definition exports them
  * under their own names.
@@ -30,8 +32,47 @@ inline long double x87_load(X87Bits x)
     __builtin_memcpy(&r, &x, 10);
     return r;
 }
-inline long double ret_f64(f64 b) { return x87_load(x87_of_f64(b)); }
-inline long double ret_f32(op::f32 b) { return x87_load(x87_of_f32(b)); }
+
+/* A load of its own format raises nothing for a normal number, a zero, an
+   infinity or a quiet NaN (exponent field not all zeros, or a zero; not a
+   NaN with the quiet bit clear). */
+inline bool loads_quietly_f64(f64 b)
+{
+    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu;
+    return hi - 0x00100000u < 0x7FE00000u || (hi | (uint32_t)b) == 0 || hi >= 0x7FF80000u ||
+           (hi == 0x7FF00000u && (uint32_t)b == 0);
+}
+inline bool loads_quietly_f32(op::f32 b)
+{
+    uint32_t a = b & 0x7FFFFFFFu;
+    return a - 0x00800000u < 0x7F000000u || a == 0 || a >= 0x7FC00000u || a == 0x7F800000u;
+}
+
+/* The double where it lies, loaded as it is. */
+inline long double ret_f64(const f64 &b)
+{
+    long double r;
+    if (__builtin_expect(loads_quietly_f64(b), 1)) {
+        __asm__("fldl %1" : "=t"(r) : "m"(b));
+        return r;
+    }
+    return x87_load(x87_of_f64(b));
+}
+inline long double ret_f64(op::Whole w)
+{
+    long double r;
+    __asm__("fildl %1" : "=t"(r) : "m"(w.v));
+    return r;
+}
+inline long double ret_f32(op::f32 b)
+{
+    long double r;
+    if (__builtin_expect(loads_quietly_f32(b), 1)) {
+        __asm__("flds %1" : "=t"(r) : "m"(b));
+        return r;
+    }
+    return x87_load(x87_of_f32(b));
+}
 
 /* A value result as number text, in the entry point's own buffer. */
 inline const char *ret_text(char *buf, f64 v)

@@ -18,6 +18,13 @@ using ::sb; using ::nsb; using ::rsb; using ::titre; using ::detail;
 
 typedef uint32_t f32;   /* an IEEE 754 single, as bits */
 
+/* A whole number that an operation gives as a double: the boundary loads
+   it as an integer, which is exact; as bits it is the double's. */
+struct Whole {
+    int32_t v;
+    operator f64() const { return f64_of_i32(v); }
+};
+
 static const f32 NOMBRE_77_77 = 0x429B8A3Du;
 
 inline const char *titre_param(int32_t) { return titre(); }
@@ -26,17 +33,18 @@ inline const char *titre_paramdouble(f64) { return titre(); }
 inline const char *detail_paramdouble(f64) { return detail(); }
 
 /* Real-indexed: the channel number (and a relay state) rounded to the
-   nearest whole number; integer results widened exactly. */
-inline f64 eadouble(f64 x) { return ead(channel_of_f64(x)); }
+   nearest whole number; integer results widened exactly.  Double results
+   are references, as the device's are. */
+inline const f64 &eadouble(f64 x) { return ead(channel_of_f64(x)); }
 inline const char *neadouble(f64 x) { return nead(channel_of_f64(x)); }
-inline f64 sadouble(f64 x, f64 xval) { return sad(channel_of_f64(x), xval); }
+inline const f64 &sadouble(f64 x, const f64 &xval) { return sad(channel_of_f64(x), xval); }
 inline const char *nsadouble(f64 x) { return nsad(channel_of_f64(x)); }
-inline f64 rsadouble(f64 x) { return rsad(channel_of_f64(x)); }
-inline f64 ebdouble(f64 x) { return f64_of_i32(eb(channel_of_f64(x))); }
+inline const f64 &rsadouble(f64 x) { return rsad(channel_of_f64(x)); }
+inline Whole ebdouble(f64 x) { return {eb(channel_of_f64(x))}; }
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
-inline f64 sbdouble(f64 n, f64 etat) { return f64_of_i32(sb(channel_of_f64(n), channel_of_f64(etat))); }
+inline Whole sbdouble(f64 n, f64 etat) { return {sb(channel_of_f64(n), channel_of_f64(etat))}; }
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
-inline f64 rsbdouble(f64 n) { return f64_of_i32(rsb(channel_of_f64(n))); }
+inline Whole rsbdouble(f64 n) { return {rsb(channel_of_f64(n))}; }
 
 /* Single precision: widened exactly on the way in, rounded to nearest on
    the way out.  eas is a fixed value, whatever the channel. */

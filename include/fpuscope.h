@@ -25,15 +25,18 @@ enum : uint16_t {
 };
 
 struct FpuScope {
-    uint16_t host_cw;
+    uint16_t host_cw, ours;
 #if defined(__SSE_MATH__)
     uint32_t host_mxcsr;
 #endif
 
-    explicit FpuScope(uint16_t cw)
+    explicit FpuScope(uint16_t cw) : ours(cw)
     {
         __asm__ volatile("fnstcw %0" : "=m"(host_cw));
-        __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+        if (host_cw != cw)   /* a host that runs with ours keeps it */
+            __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+        else
+            __asm__ volatile("" : : : "memory");
 #if defined(__SSE_MATH__)
         uint32_t mx = 0x1F80;
         __asm__ volatile("stmxcsr %0" : "=m"(host_mxcsr));
@@ -43,15 +46,19 @@ struct FpuScope {
 
     ~FpuScope()
     {
-        /* A host that masks every exception cannot trap on a flag: the
-           status word needs reading only when some exception is unmasked. */
-        if ((host_cw & 0x3F) != 0x3F) {
-            uint16_t sw;
-            __asm__ volatile("fnstsw %0" : "=m"(sw) : : "memory");
-            if (sw & ~host_cw & 0x3F)
-                clear_flags(sw & ~host_cw & 0x3F);
+        if (host_cw == ours) {
+            __asm__ volatile("" : : : "memory");
+        } else {
+            /* A host that masks every exception cannot trap on a flag: the
+               status word needs reading only when some exception is unmasked. */
+            if ((host_cw & 0x3F) != 0x3F) {
+                uint16_t sw;
+                __asm__ volatile("fnstsw %0" : "=m"(sw) : : "memory");
+                if (sw & ~host_cw & 0x3F)
+                    clear_flags(sw & ~host_cw & 0x3F);
+            }
+            __asm__ volatile("fldcw %0" : : "m"(host_cw) : "memory");
         }
-        __asm__ volatile("fldcw %0" : : "m"(host_cw) : "memory");
 #if defined(__SSE_MATH__)
         __asm__ volatile("ldmxcsr %0" : : "m"(host_mxcsr) : "memory");
 #endif

@@ -40,6 +40,22 @@ static inline uint64_t f64_of_i32(int32_t v)
  */
 static inline int32_t channel_of_f64(uint64_t b)
 {
+    /* |x| below 2^31, every channel a host means: 32-bit integers only.
+       The top 32 bits of the significand t = 1.f * 2^31 give the whole part
+       t >> (31 - e); the bits below it, and the 21 significand bits below t
+       (sticky), decide the rounding. */
+    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
+    if (hi < 0x41E00000u) {
+        if (hi < 0x3FE00000u)                       /* below 0.5 */
+            return 0;
+        int s = 31 - ((int)(hi >> 20) - 1023);      /* 1 to 32 */
+        uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
+        uint32_t q = s == 32 ? 0 : t >> s;
+        uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
+        q += r > half || (r == half && (sticky || (q & 1)));
+        return (int32_t)((b >> 63) ? 0u - q : q);
+    }
+
     uint64_t a = b & ~F64_SIGN;
     int e = (int)(a >> 52) - 1023;
     if (e >= 63 || e < -1)          /* also NaN and infinities; |x| < 0.5 gives 0 */
@@ -63,9 +79,13 @@ static inline uint32_t f32_of_f64(uint64_t b)
         return sign | 0x7F800000u;
     if (e < -150)                                     /* below half the least subnormal */
         return sign;
+    if (e >= -126) {                                  /* normal; a carry may reach infinity */
+        uint32_t hi = (uint32_t)(a >> 32), lo = (uint32_t)a, rem = lo & 0x1FFFFFFFu;
+        uint32_t r = ((uint32_t)(e + 127) << 23) | (hi & 0xFFFFFu) << 3 | lo >> 29;
+        r += rem > 0x10000000u || (rem == 0x10000000u && (r & 1));
+        return sign | r;
+    }
     uint64_t m = (a & F64_FRAC) | (1ull << 52);
-    if (e >= -126)                                    /* normal; a carry may reach infinity */
-        return sign | ((((uint32_t)(e + 126)) << 23) + (uint32_t)round_shift(m, 29));
     return sign | (uint32_t)round_shift(m, 29 + (-126 - e));   /* subnormal, or the least normal */
 }
 
