@@ -4,6 +4,11 @@ find_package(GTest REQUIRED)
 add_library(fantomio_core STATIC ${CORE_SOURCES})
 target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
 
+# libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
+add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
+target_include_directories(fantomio PRIVATE ${CORE_INCLUDES})
+set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
+
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)
 
@@ -22,3 +27,4 @@ endforeach()
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)
+add_subdirectory(tests/kit)

@@ -1,4 +1,5 @@
-# Host kit tests (win32 build): the header and the import libraries.
+# Host kit tests of the win32 build: the header, the import libraries, the
+# Pascal unit and the probe, run under Wine.
 
 # A C/C++ host linked by import library; it sits beside the DLL, where the
 # loader finds it.
