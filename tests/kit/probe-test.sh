@@ -8,12 +8,20 @@
 set -uo pipefail
 probe=$1 dll=$2 md=$3
 passed=0 failed=0
-run() { wine "$probe" --dll "$dll" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# Output through a file, not a pipe: Wine's own processes, when a run starts
+# them, inherit its output and would hold a pipe open.
+tmp=$(mktemp)
+run() {
+  local rc
+  wine "$probe" --dll "$dll" "$@" >"$tmp" 2>&1; rc=$?
+  tr -d '\r' <"$tmp"
+  return $rc
+}
 # A probe kept running in the background keeps one Wine server up for all
 # the runs below, which then start in a fraction of the time.
 wine "$probe" --dll "$dll" watch 3600 >/dev/null 2>&1 &
 keep=$!
-trap 'kill "$keep" 2>/dev/null' EXIT
+trap 'kill "$keep" 2>/dev/null; rm -f "$tmp"' EXIT
 
 # exit code | probe arguments ("-": none) | a line of its output holds this text
 while IFS= read -r line; do
