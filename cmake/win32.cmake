@@ -6,7 +6,7 @@ set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-r
               -fno-asynchronous-unwind-tables -fno-stack-protector -fno-plt)
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}
-  exports/entries.cpp exports/dllmain.cpp exports/fantomio.def)
+  exports/entries.cpp exports/dllmain.cpp exports/fantomio.def exports/fantomio.rc)
 target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)

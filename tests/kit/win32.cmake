@@ -10,6 +10,12 @@ set_target_properties(fantomio-link-host PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)
 add_test(NAME kit_link_host COMMAND wine $<TARGET_FILE:fantomio-link-host>)
 
+# The DLL's version resource, read back through GetFileVersionInfo.
+fantomio_host(fantomio-version-host version_host.cpp)
+target_link_libraries(fantomio-version-host PRIVATE version)
+add_test(NAME kit_version_resource
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO>)
+
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
 # --test installs them).

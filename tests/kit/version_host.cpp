@@ -1,0 +1,65 @@
+/*
+ * The version resource of FANTOMIO.dll read back as a file manager reads
+ * it, through GetFileVersionInfo: the fixed part (a DLL, its version
+ * numbers) and the strings of its one translation.
+ *   fantomio-version-host PATH-TO-FANTOMIO.dll
+ */
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+int main(int argc, char **argv)
+{
+    const char *path = argc > 1 ? argv[1] : "FANTOMIO.dll";
+    int passed = 0, failed = 0;
+    DWORD handle = 0, size = GetFileVersionInfoSizeA(path, &handle);
+    static char info[8192];
+    if (!size || size > sizeof info || !GetFileVersionInfoA(path, 0, size, info)) {
+        printf("FAIL %s: no version resource (error %lu)\n", path, GetLastError());
+        return 1;
+    }
+
+    VS_FIXEDFILEINFO *fixed = 0;
+    UINT len = 0;
+    if (VerQueryValueA(info, "\\", (void **)&fixed, &len) && len >= sizeof *fixed &&
+        fixed->dwSignature == 0xFEEF04BD && fixed->dwFileType == VFT_DLL &&
+        fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0 &&
+        fixed->dwProductVersionMS == 0x00010000 && fixed->dwFileOS == VOS_NT_WINDOWS32)
+        ++passed;
+    else {
+        ++failed;
+        printf("FAIL the fixed file info is not that of DLL version 1.0.0.0\n");
+    }
+
+    WORD *tr = 0;
+    if (VerQueryValueA(info, "\\VarFileInfo\\Translation", (void **)&tr, &len) && len >= 4 &&
+        tr[0] == 0x040C && tr[1] == 1200)
+        ++passed;
+    else {
+        ++failed;
+        printf("FAIL the translation is not French, Unicode (040C, 1200)\n");
+    }
+
+    static const char *const STRINGS[][2] = {
+        {"FileDescription", "Appareil fictif"},
+        {"FileVersion", "1.0.0.0"},
+        {"ProductName", "FANTOMIO"},
+        {"ProductVersion", "1.0.0.0"},
+        {"OriginalFilename", "FANTOMIO.dll"},
+        {"InternalName", "FANTOMIO"},
+    };
+    for (const auto &s : STRINGS) {
+        char key[96];
+        snprintf(key, sizeof key, "\\StringFileInfo\\040C04B0\\%s", s[0]);
+        char *value = 0;
+        if (VerQueryValueA(info, key, (void **)&value, &len) && value && !strcmp(value, s[1]))
+            ++passed;
+        else {
+            ++failed;
+            printf("FAIL %s: \"%s\", want \"%s\"\n", s[0], value ? value : "(none)", s[1]);
+        }
+    }
+    printf("version resource: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
