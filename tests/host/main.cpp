@@ -9,10 +9,11 @@ void test_values(void);
 void test_load(void);
 void test_fpu(void);
 void test_texts(void);
+void test_fixture(void);
 
 static const struct { const char *name; void (*run)(void); } GROUPS[] = {
     {"exports", test_exports}, {"values", test_values}, {"load", test_load},
-    {"fpu", test_fpu}, {"texts", test_texts},
+    {"fpu", test_fpu}, {"texts", test_texts}, {"fixture", test_fixture},
 };
 
 int main(int argc, char **argv)
@@ -24,6 +25,6 @@ int main(int argc, char **argv)
                 g.run();
                 return report(g.name);
             }
-    fprintf(stderr, "usage: fantomio-tests exports|values|load|fpu|texts\n");
+    fprintf(stderr, "usage: fantomio-tests exports|values|load|fpu|texts|fixture\n");
     return 2;
 }

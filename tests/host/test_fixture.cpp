@@ -1,0 +1,54 @@
+// The fixture of texts that the native build checks too: through the DLL's
+// stdsadstr and _csadstr each text must read as the same double (seen in
+// rsad) and come back as the same number text, under the host's default
+// floating-point state and under a Pascal-style one.
+#include <stdlib.h>
+
+#include <string>
+
+#include "harness.h"
+
+typedef const char *(__stdcall *SadStd)(const char *, const char *);
+typedef const char *(__cdecl *SadCdc)(const char *, const char *);
+typedef double (__attribute__((regparm(1))) *RsadReg)(int);
+
+void test_fixture(void)
+{
+    HMODULE dll = load_fantomio();
+    SadStd stdsadstr = (SadStd)entry(dll, "stdsadstr");
+    SadCdc csadstr = (SadCdc)entry(dll, "_csadstr");
+    RsadReg rsad = (RsadReg)entry(dll, "rsad");
+    const char *path = getenv("FANTOMIO_FIXTURE");
+    FILE *f = path ? fopen(path, "r") : NULL;
+    CHECK(f != NULL, "cannot open the fixture %s", path ? path : "(FANTOMIO_FIXTURE unset)");
+    if (!f || !stdsadstr || !csadstr || !rsad)
+        return;
+
+    char line[512];
+    int n = 0;
+    while (fgets(line, sizeof line, f)) {
+        std::string l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+            l.pop_back();
+        size_t t1 = l.find('\t'), t2 = l.find('\t', t1 + 1);
+        if (t2 == std::string::npos)
+            continue;
+        std::string text = l.substr(0, t1), want = l.substr(t2 + 1);
+        uint64_t bits = strtoull(l.substr(t1 + 1, 16).c_str(), NULL, 16);
+        g_context = text.c_str();
+        for (int k = 0; k < 2; ++k) {
+            set_cw(k ? 0x1332 : 0x027F);
+            const char *got = k ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
+            uint64_t read = dbits(rsad(0));
+            set_cw(0x027F);
+            CHECK(got && want == got, "number text \"%s\", expected \"%s\"", got ? got : "(null)", want.c_str());
+            CHECK(read == bits, "read as %016llx, expected %016llx", (unsigned long long)read,
+                  (unsigned long long)bits);
+        }
+        ++n;
+    }
+    fclose(f);
+    g_context = "";
+    CHECK(n > 0, "the fixture is empty");
+    FreeLibrary(dll);
+}
