@@ -140,6 +140,8 @@ void write_md()
            "entry points and the module definition.\n\n");
     printf("Bytes popped: what the called function removes from the stack when it returns "
            "(cdecl: the caller removes them).\n\n");
+    printf("Declarations for hosts: `include/fantomio.h` (C, C++), `include/fantomio.pas` "
+           "(Pascal); worked examples: [examples.md](examples.md).\n\n");
     printf("| name | family | arguments -> result | bytes popped | alias |\n");
     printf("|---|---|---|---|---|\n");
     for (const Export &e : EXPORTS) {

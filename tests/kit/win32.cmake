@@ -74,3 +74,10 @@ add_test(NAME kit_probe
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/probe-test.sh $<TARGET_FILE:fantomio-probe>
           $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md)
 set_tests_properties(kit_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+
+# The worked examples of docs/examples.md (C and Pascal), built and run.
+add_test(NAME kit_examples
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/examples_test.py win32
+          ${CMAKE_SOURCE_DIR}/docs/examples.md ${CMAKE_BINARY_DIR} ${CMAKE_C_COMPILER}
+          ${CMAKE_SOURCE_DIR}/include ${FANTOMIO_FPC_DIR})
+set_tests_properties(kit_examples PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
