@@ -32,7 +32,7 @@
 #if defined(_MSC_VER)
 #define FANTOMIO_INLINE static __inline
 #else
-#define FANTOMIO_INLINE static inline
+#define FANTOMIO_INLINE static __inline__
 #endif
 
 #ifdef __cplusplus
