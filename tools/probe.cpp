@@ -39,8 +39,8 @@ namespace {
 
 /* Per shape: argument kinds in declaration order (i integer, d double,
    f single, t text, p pointer to double), result kind (i, d, f, t, P
-   pointer to double, Q pointer to single), the arguments as a host author
-   declares them, and their bytes on the stack. */
+   pointer to double, Q pointer to single) and the arguments as a host
+   author declares them. */
 struct Shape {
     const char *name, *args;
     char result;
@@ -109,6 +109,17 @@ int expected_pop(const Export &e)
     return n;
 }
 
+/* The type word of a kind in the decorated aliases. */
+const char *type_word(char kind)
+{
+    switch (kind) {
+    case 'i': return "LONGINT";
+    case 'd': return "DOUBLE";
+    case 'f': return "SINGLE";
+    default: return "PCHAR";
+    }
+}
+
 /* The decorated alias of a "_c" name: "_csad" is
    "P$FANTOMIO_CSAD$LONGINT$DOUBLE$$DOUBLE"; "" for the other names. */
 void alias_of(const Export &e, char *out, size_t size)
@@ -116,23 +127,14 @@ void alias_of(const Export &e, char *out, size_t size)
     out[0] = 0;
     if (strncmp(e.name, "_c", 2) != 0)
         return;
-    static const char *const WORDS = "i LONGINT d DOUBLE f SINGLE t PCHAR ";
-    auto word = [](char k) {
-        static char w[16];
-        const char *p = strchr(WORDS, k);
-        size_t n = strcspn(p + 2, " ");
-        memcpy(w, p + 2, n);
-        w[n] = 0;
-        return w;
-    };
     const Shape &s = shape_of(e);
     size_t n = (size_t)snprintf(out, size, "P$FANTOMIO_");
     for (const char *p = e.name + 1; *p && n + 1 < size; ++p)
         out[n++] = (char)toupper((unsigned char)*p);
     out[n] = 0;
     for (const char *a = s.args; *a; ++a)
-        n += (size_t)snprintf(out + n, size - n, "$%s", word(*a));
-    snprintf(out + n, size - n, "$$%s", word(s.result));
+        n += (size_t)snprintf(out + n, size - n, "$%s", type_word(*a));
+    snprintf(out + n, size - n, "$$%s", type_word(s.result));
 }
 
 /* An export by its name or its alias. */
@@ -299,18 +301,19 @@ struct Result {
     int popped;
 };
 
-/* Calls e with argument texts argv[0..argc): the arguments laid out by the
-   rules of its family, the result taken from EAX or ST(0). */
-Result invoke(const Export &e, int argc, const char *const *argv)
+/* Calls the export named name (e's name or its alias) with argument texts
+   argv[0..argc): the arguments laid out by the rules of e's family, the
+   result taken from EAX or ST(0). */
+Result invoke(const Export &e, const char *name, int argc, const char *const *argv)
 {
     const Shape &s = shape_of(e);
     int nargs = (int)strlen(s.args);
     if (argc != nargs)
         fail("%s takes %d argument%s (%s), given %d", e.name, nargs, nargs == 1 ? "" : "s",
              nargs ? s.decl : "none", argc);
-    const void *fn = (const void *)GetProcAddress(g_dll, e.name);
+    const void *fn = (const void *)GetProcAddress(g_dll, name);
     if (!fn)
-        fail("FANTOMIO.dll has no export %s", e.name);
+        fail("FANTOMIO.dll has no export %s", name);
 
     Arg args[3] = {};
     for (int i = 0; i < nargs; ++i)
@@ -369,7 +372,7 @@ Result invoke(const char *name, int argc, const char *const *argv)
     const Export *e = find_export(name);
     if (!e)
         fail("no export named '%s' (the list: fantomio-probe help)", name);
-    return invoke(*e, argc, argv);
+    return invoke(*e, name, argc, argv);
 }
 
 /* Shorthands for the fixed calls of list, watch, set and get. */
@@ -451,7 +454,7 @@ void cmd_call(int argc, const char *const *argv)
     const Export *e = find_export(argv[0]);
     if (!e)
         fail("no export named '%s' (the list: fantomio-probe help)", argv[0]);
-    Result r = invoke(*e, argc - 1, argv + 1);
+    Result r = invoke(*e, argv[0], argc - 1, argv + 1);
     printf("%s(", argv[0]);
     for (int i = 1; i < argc; ++i)
         printf("%s%s", i > 1 ? ", " : "", argv[i]);

@@ -101,27 +101,32 @@ done <<'CASES'
 2 | watch 0 | fantomio-probe: watch: '0' is not a count
 CASES
 
-# Every export of the reference: named by help, and called in one process
-# with zeros for its arguments, popping what the table says.
-names=$(sed -n 's/^| `\([^`]*\)` |.*/\1/p' "$md")
+# Every export of the reference, and every alias: named by help, and
+# called in one process with zeros for its arguments, popping what the
+# table says.
 help=$(run help)
-chain=()
+chain=() called=()
 while IFS= read -r row; do
   name=$(sed -n 's/^| `\([^`]*\)` |.*/\1/p' <<<"$row")
+  alias=$(sed -n 's/.*| `\(P\$[^`]*\)` |$/\1/p' <<<"$row")
   args=$(sed -E 's/^\|[^|]*\|[^|]*\| *([^|]*)->.*/\1/' <<<"$row")
-  chain+=(+ call "$name")
+  zeros=()
   IFS=, read -ra list <<<"$args"
-  for a in "${list[@]}"; do [ -n "${a// /}" ] && chain+=(0); done
-  if ! grep -qE "^$(sed 's/\$/\\$/g' <<<"$name") " <<<"$help"; then
-    failed=$((failed + 1)); echo "FAIL help does not list $name"
-  else
+  for a in "${list[@]}"; do [ -n "${a// /}" ] && zeros+=(0); done
+  for n in $name $alias; do
+    chain+=(+ call "$n" "${zeros[@]}")
+    called+=("$n")
+  done
+  if grep -qE "^$name " <<<"$help" && { [ -z "$alias" ] || grep -qF -e "alias $alias" <<<"$help"; }; then
     passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "FAIL help does not list $name ${alias:+(alias $alias)}"
   fi
 done < <(grep '^| `' "$md")
 out=$(run "${chain[@]:1}"); rc=$?
-for name in $names; do
-  if grep -qF "$name(" <<<"$out"; then passed=$((passed + 1))
-  else failed=$((failed + 1)); echo "FAIL call of $name missing from the output"; fi
+for n in "${called[@]}"; do
+  if grep -qF -e "$n(" <<<"$out"; then passed=$((passed + 1))
+  else failed=$((failed + 1)); echo "FAIL call of $n missing from the output"; fi
 done
 if [ "$rc" != 0 ] || grep -q MISMATCH <<<"$out"; then
   failed=$((failed + 1)); echo "FAIL calls of every export (exit $rc):"; grep MISMATCH <<<"$out"
