@@ -519,7 +519,7 @@ void cmd_watch(int argc, const char *const *argv)
         if (i > 0) {
             Sleep(1000);
             if (console)
-                printf("\x1b[%dA", lines);
+                printf("\x1b[%dA\x1b[J", lines);   /* up, and clear below */
             else
                 printf("\n");
         }
