@@ -24,8 +24,8 @@ function(fantomio_host name)
   add_dependencies(${name} FANTOMIO)
 endfunction()
 
-fantomio_host(fantomio-probe tools/probe.cpp)
-target_include_directories(fantomio-probe PRIVATE exports)
+fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
+target_include_directories(fantomio-probe PRIVATE exports tools)
 
 add_subdirectory(tests/host)
 add_subdirectory(bench)

@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "rawcall.h"
 #include "table.h"
 
 namespace {
@@ -151,69 +152,6 @@ const Export *find_export(const char *name)
 
 /* ---- The call ------------------------------------------------------------ */
 
-/*
- * A call laid out by hand: eax/edx/ecx loaded, words[0] pushed last (so it
- * lies nearest the return address).  After the call, popped holds the bytes
- * the callee removed, out_eax its integer result and, when fp_result is set,
- * st0 the 80-bit value it left on the x87 stack.  The caller's stack pointer
- * is restored whatever the callee popped.
- */
-struct RawCall {
-    const void *fn;          /* 0 */
-    uint32_t eax, edx, ecx;  /* 4, 8, 12 */
-    uint32_t nwords;         /* 16 */
-    const uint32_t *words;   /* 20 */
-    uint32_t fp_result;      /* 24 */
-    uint32_t out_eax;        /* 28 */
-    uint8_t st0[12];         /* 32 */
-    int32_t popped;          /* 44 */
-};
-
-} // namespace
-
-extern "C" void probe_call(RawCall *c);
-
-/* cdecl: void probe_call(RawCall *c).  ebx holds c, esi the stack pointer
-   to come back to, edi the stack pointer at the call. */
-__asm__(R"(
-    .text
-    .globl _probe_call
-_probe_call:
-    pushl %ebp
-    movl %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl 8(%ebp), %ebx
-    movl %esp, %esi
-    movl 16(%ebx), %ecx
-    movl 20(%ebx), %edx
-1:  testl %ecx, %ecx
-    jz 2f
-    decl %ecx
-    pushl (%edx,%ecx,4)
-    jmp 1b
-2:  movl %esp, %edi
-    movl 4(%ebx), %eax
-    movl 8(%ebx), %edx
-    movl 12(%ebx), %ecx
-    call *(%ebx)
-    movl %eax, 28(%ebx)
-    movl %esp, %eax
-    subl %edi, %eax
-    movl %eax, 44(%ebx)
-    cmpl $0, 24(%ebx)
-    je 3f
-    fstpt 32(%ebx)
-3:  movl %esi, %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    ret
-)");
-
-namespace {
 
 HMODULE g_dll;
 
@@ -348,7 +286,7 @@ Result invoke(const Export &e, const char *name, int argc, const char *const *ar
     c.nwords = (uint32_t)nw;
     c.words = words;
     c.fp_result = s.result == 'd' || s.result == 'f';
-    probe_call(&c);
+    raw_call(&c);
 
     Result r = {};
     r.kind = s.result;

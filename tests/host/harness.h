@@ -1,8 +1,7 @@
 /*
  * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, a raw call that lays out registers and stack by
- * hand and measures what the callee popped, and access to the x87 and SSE
- * control and status registers.
+ * and say what failed, the raw call of tools/rawcall.h, and access to the
+ * x87 and SSE control and status registers.
  */
 #ifndef FANTOMIO_HARNESS_H
 #define FANTOMIO_HARNESS_H
@@ -12,6 +11,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "rawcall.h"
 
 extern int g_passed, g_failed;
 extern const char *g_context;   /* printed with every failure */
@@ -32,26 +33,6 @@ extern const char *g_context;   /* printed with every failure */
 HMODULE load_fantomio(void);
 void *entry(HMODULE dll, const char *name);   /* a failed check when missing */
 
-/*
- * A call laid out by hand: eax/edx/ecx loaded, words[0] pushed last (so it
- * lies nearest the return address).  After the call, popped holds the bytes
- * the callee removed, out_eax/out_edx its integer result and, when
- * fp_result is set, st0 the 80-bit value it left on the x87 stack.  The
- * caller's stack pointer is restored whatever the callee popped.
- */
-struct RawCall {
-    const void *fn;          /* 0 */
-    uint32_t eax, edx, ecx;  /* 4, 8, 12 */
-    uint32_t nwords;         /* 16 */
-    const uint32_t *words;   /* 20 */
-    uint32_t fp_result;      /* 24 */
-    uint32_t out_eax;        /* 28 */
-    uint32_t out_edx;        /* 32 */
-    uint8_t st0[12];         /* 36 */
-    int32_t popped;          /* 48 */
-    uint16_t fpu_tags;       /* x87 tag word after the call (0xFFFF: stack empty) */
-};
-extern "C" void raw_call(RawCall *c);
 
 /* x87 and SSE state of this thread. */
 static inline uint16_t get_cw(void) { uint16_t v; __asm__ volatile("fnstcw %0" : "=m"(v)); return v; }
