@@ -14,6 +14,7 @@
  * Internal symbols are "_x_<name>"; the module definition exports them
  * under their own names.
  */
+#include "conventions.h"
 #include "numtext.h"
 #include "ops.h"
 #include "table.h"
@@ -23,8 +24,6 @@ namespace {
 struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
 struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
 
-/* Aggregates are never passed in registers, so regparm leaves F64 and F32
-   on the stack in every family. */
 
 inline long double x87_load(X87Bits x)
 {
@@ -82,24 +81,6 @@ inline const char *ret_text(char *buf, f64 v)
 }
 
 } // namespace
-
-/* Calling conventions: stdcall and cdecl alike for every shape; the
-   register family by shape (integer arguments in registers, callee pops the
-   floating-point ones). */
-#define CC_STD(shape) __attribute__((stdcall))
-#define CC_CDC(shape) __attribute__((cdecl))
-#define CC_REG(shape) CC_REG_##shape
-#define CC_REG_I_I    __attribute__((regparm(1)))
-#define CC_REG_T_I    __attribute__((regparm(1)))
-#define CC_REG_D_I    __attribute__((regparm(1)))
-#define CC_REG_I_II   __attribute__((regparm(2)))
-#define CC_REG_D_ID   __attribute__((regparm(1), stdcall))
-#define CC_REG_T_V
-#define CC_REG_D_D    __attribute__((stdcall))
-#define CC_REG_T_D    __attribute__((stdcall))
-#define CC_REG_D_DD   __attribute__((stdcall))
-#define CC_REG_PD_I   __attribute__((regparm(1)))
-#define CC_REG_PD_IP  __attribute__((regparm(2)))
 
 /* Two stack arguments: the register family pushes them in declaration
    order, so the second lies nearest the return address. */

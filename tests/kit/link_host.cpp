@@ -12,6 +12,7 @@
  *    (header_c.c).
  */
 #include "fantomio.h"
+#include "conventions.h"
 #include "table.h"
 
 #include <stdio.h>
@@ -41,22 +42,7 @@ template <class A> struct same<A, A> { enum { v = 1 }; };
 #define SIG_N_T(cc)   const char *(cc *)(const char *)
 #define SIG_V_TT(cc)  const char *(cc *)(const char *, const char *)
 
-/* ... and the convention of each family, the register one by shape as the
-   DLL's entry points have it. */
-#define CC_STD(shape) __attribute__((stdcall))
-#define CC_CDC(shape) __attribute__((cdecl))
-#define CC_REG(shape) CC_REG_##shape
-#define CC_REG_I_I    __attribute__((regparm(1)))
-#define CC_REG_T_I    __attribute__((regparm(1)))
-#define CC_REG_D_I    __attribute__((regparm(1)))
-#define CC_REG_I_II   __attribute__((regparm(2)))
-#define CC_REG_D_ID   __attribute__((regparm(1), stdcall))
-#define CC_REG_T_V    __attribute__((cdecl))
-#define CC_REG_D_D    __attribute__((stdcall))
-#define CC_REG_T_D    __attribute__((stdcall))
-#define CC_REG_D_DD   __attribute__((stdcall))
-#define CC_REG_PD_I   __attribute__((regparm(1)))
-#define CC_REG_PD_IP  __attribute__((regparm(2)))
+/* ... and the convention of each family (exports/conventions.h). */
 
 #define FANTOMIO_E(shape, fam, name, op)                                    \
     using sig_##name = SIG_##shape(CC_##fam(shape));                        \
