@@ -38,6 +38,20 @@ static inline uint64_t f64_of_i32(int32_t v)
  * NaN, the infinities and magnitudes of 2^63 or more have no such integer
  * and give channel 0.
  */
+/* Channels of 2^31 and beyond in magnitude, NaN and the infinities. */
+static inline __attribute__((noinline, cold)) int32_t channel_of_large_f64(uint64_t b)
+{
+    uint64_t a = b & ~F64_SIGN;
+    int e = (int)(a >> 52) - 1023;
+    if (e >= 63)                    /* also NaN and infinities */
+        return 0;
+    uint64_t m = (a & F64_FRAC) | (1ull << 52);   /* |x| = m * 2^(e-52), e >= 31 */
+    uint64_t r = e >= 52 ? m << (e - 52) : round_shift(m, 52 - e);
+    if (b & F64_SIGN)
+        r = 0 - r;
+    return (int32_t)(uint32_t)r;
+}
+
 static inline int32_t channel_of_f64(uint64_t b)
 {
     /* |x| below 2^31, every channel a host means: 32-bit integers only.
@@ -45,30 +59,21 @@ static inline int32_t channel_of_f64(uint64_t b)
        t >> (31 - e); the bits below it, and the 21 significand bits below t
        (sticky), decide the rounding. */
     uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
-    if (hi < 0x41E00000u) {
-        if (hi < 0x3FE00000u)                       /* below 0.5 */
-            return 0;
-        int s = 31 - ((int)(hi >> 20) - 1023);      /* 1 to 32 */
-        uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
-        uint32_t q = s == 32 ? 0 : t >> s;
-        uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
-        q += r > half || (r == half && (sticky || (q & 1)));
-        return (int32_t)((b >> 63) ? 0u - q : q);
-    }
-
-    uint64_t a = b & ~F64_SIGN;
-    int e = (int)(a >> 52) - 1023;
-    if (e >= 63 || e < -1)          /* also NaN and infinities; |x| < 0.5 gives 0 */
+    if (__builtin_expect(hi >= 0x41E00000u, 0))
+        return channel_of_large_f64(b);
+    if (hi < 0x3FE00000u)                           /* below 0.5 */
         return 0;
-    uint64_t m = (a & F64_FRAC) | (1ull << 52);   /* |x| = m * 2^(e-52) */
-    uint64_t r = e >= 52 ? m << (e - 52) : round_shift(m, 52 - e);
-    if (b & F64_SIGN)
-        r = 0 - r;
-    return (int32_t)(uint32_t)r;
+    int s = 31 - ((int)(hi >> 20) - 1023);          /* 1 to 32 */
+    uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
+    uint32_t q = s == 32 ? 0 : t >> s;
+    uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
+    q += r > half || (r == half && (sticky || (q & 1)));
+    return (int32_t)((b >> 63) ? 0u - q : q);
 }
 
-/* Double to single, to nearest with ties to even; overflow gives infinity. */
-static inline uint32_t f32_of_f64(uint64_t b)
+/* Double to single, to nearest with ties to even; overflow gives infinity.
+   Values outside the normal single range, NaN and the infinities. */
+static inline __attribute__((noinline, cold)) uint32_t f32_of_odd_f64(uint64_t b)
 {
     uint32_t sign = (uint32_t)(b >> 32) & 0x80000000u;
     uint64_t a = b & ~F64_SIGN;
@@ -79,14 +84,21 @@ static inline uint32_t f32_of_f64(uint64_t b)
         return sign | 0x7F800000u;
     if (e < -150)                                     /* below half the least subnormal */
         return sign;
-    if (e >= -126) {                                  /* normal; a carry may reach infinity */
-        uint32_t hi = (uint32_t)(a >> 32), lo = (uint32_t)a, rem = lo & 0x1FFFFFFFu;
-        uint32_t r = ((uint32_t)(e + 127) << 23) | (hi & 0xFFFFFu) << 3 | lo >> 29;
-        r += rem > 0x10000000u || (rem == 0x10000000u && (r & 1));
-        return sign | r;
-    }
     uint64_t m = (a & F64_FRAC) | (1ull << 52);
     return sign | (uint32_t)round_shift(m, 29 + (-126 - e));   /* subnormal, or the least normal */
+}
+
+static inline uint32_t f32_of_f64(uint64_t b)
+{
+    /* Normal single exponents (-126 to 127): the top 23 fraction bits, and
+       the 29 below them to round with; a carry may reach infinity. */
+    uint32_t hi = (uint32_t)(b >> 32), lo = (uint32_t)b, ah = hi & 0x7FFFFFFFu;
+    if (__builtin_expect(ah - 0x38100000u >= 0x47F00000u - 0x38100000u, 0))
+        return f32_of_odd_f64(b);
+    uint32_t rem = lo & 0x1FFFFFFFu;
+    uint32_t r = (((ah >> 20) - 896) << 23) | (ah & 0xFFFFFu) << 3 | lo >> 29;
+    r += rem > 0x10000000u || (rem == 0x10000000u && (r & 1));
+    return (hi & 0x80000000u) | r;
 }
 
 /* Single to double (exact; NaN payloads kept). */
