@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "numtext.h"
+#include "inputs.h"
 
 /* ---------------------------------------------------------------------- */
 /* Timing                                                                  */
@@ -142,31 +143,6 @@ template <class F> static F proc(HMODULE m, const char *name)
 /* ---------------------------------------------------------------------- */
 /* Inputs                                                                  */
 /* ---------------------------------------------------------------------- */
-
-enum { NIN = 1024 };   /* inputs per set, used in turn */
-
-static uint64_t rng = 0x9E3779B97F4A7C15ull;
-static uint64_t next_random(void)
-{
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return rng;
-}
-
-/* Random finite doubles m x 10^e, 1 <= m < 10, |e| <= emax, either sign. */
-static void random_doubles(double *out, int emax)
-{
-    for (int i = 0; i < NIN; i++) {
-        double x;
-        do {
-            double m = 1 + 9 * (double)(next_random() >> 11) * 0x1p-53;
-            int e = (int)(next_random() % (uint64_t)(2 * emax + 1)) - emax;
-            x = m * pow(10.0, e);
-        } while (!isfinite(x) || x == 0);
-        out[i] = next_random() & 1 ? -x : x;
-    }
-}
 
 static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
 static double value(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }

@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "numtext.h"
 #include "ops.h"
+#include "inputs.h"
 
 #define PATH extern "C" __attribute__((noinline)) void
 
@@ -31,33 +32,9 @@ static inline long double x87_load(X87Bits x)
     return r;
 }
 
-enum { NIN = 1024 };
 static double typical[NIN], extreme[NIN];
 static char numtexts[NIN][CHAINE_MAX], shorts[NIN][CHAINE_MAX];
 static size_t numlen[NIN], shortlen[NIN];
-
-static uint64_t rng = 0x9E3779B97F4A7C15ull;
-static uint64_t next_random(void)
-{
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return rng;
-}
-
-/* As in bench.cpp: m x 10^e, 1 <= m < 10, |e| <= emax, either sign. */
-static void random_doubles(double *out, int emax)
-{
-    for (int i = 0; i < NIN; i++) {
-        double x;
-        do {
-            double m = 1 + 9 * (double)(next_random() >> 11) * 0x1p-53;
-            int e = (int)(next_random() % (uint64_t)(2 * emax + 1)) - emax;
-            x = m * pow(10.0, e);
-        } while (!isfinite(x) || x == 0);
-        out[i] = next_random() & 1 ? -x : x;
-    }
-}
 
 static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
 
