@@ -24,7 +24,6 @@ namespace {
 struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
 struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
 
-
 inline long double x87_load(X87Bits x)
 {
     long double r;
@@ -33,8 +32,7 @@ inline long double x87_load(X87Bits x)
 }
 
 /* A load of its own format raises nothing for a normal number, a zero, an
-   infinity or a quiet NaN (exponent field not all zeros, or a zero; not a
-   NaN with the quiet bit clear). */
+   infinity or a quiet NaN: for anything but a denormal or a signalling NaN. */
 inline bool loads_quietly_f64(f64 b)
 {
     uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu;
@@ -47,7 +45,8 @@ inline bool loads_quietly_f32(op::f32 b)
     return a - 0x00800000u < 0x7F000000u || a == 0 || a >= 0x7FC00000u || a == 0x7F800000u;
 }
 
-/* The double where it lies, loaded as it is. */
+/* A double result, loaded from where it lies; no store just before the
+   load, which would stall it. */
 inline long double ret_f64(const f64 &b)
 {
     long double r;
