@@ -24,11 +24,17 @@ namespace {
 struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
 struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
 
-inline long double x87_load(X87Bits x)
+/* Denormals and signalling NaNs (rare): from their extended form. */
+__attribute__((noinline, cold)) long double x87_load_f64(f64 b)
 {
+    X87Bits x = x87_of_f64(b);
     long double r;
     __builtin_memcpy(&r, &x, 10);
     return r;
+}
+__attribute__((noinline, cold)) long double x87_load_f32(uint32_t b)
+{
+    return x87_load_f64(f64_of_f32(b));
 }
 
 /* A load of its own format raises nothing for a normal number, a zero, an
@@ -54,7 +60,7 @@ inline long double ret_f64(const f64 &b)
         __asm__("fldl %1" : "=t"(r) : "m"(b));
         return r;
     }
-    return x87_load(x87_of_f64(b));
+    return x87_load_f64(b);
 }
 inline long double ret_f64(op::Whole w)
 {
@@ -69,7 +75,7 @@ inline long double ret_f32(op::f32 b)
         __asm__("flds %1" : "=t"(r) : "m"(b));
         return r;
     }
-    return x87_load(x87_of_f32(b));
+    return x87_load_f32(b);
 }
 
 /* A value result as number text, in the entry point's own buffer. */
