@@ -88,15 +88,18 @@ static inline int int_of(ext g)
 }
 
 /* 10^n by n multiplications of 1 by ten, each rounded: the device's powers
-   of ten, rounding included.  The first nine products are whole numbers
-   below 2^31, exact in any arithmetic, and made in integers, which are
-   quicker; the rest, where rounding comes to count, in extended. */
+   of ten, rounding included.  The first eighteen products are whole numbers
+   below 10^18, exact in any arithmetic: they are made as two 32-bit factors
+   of at most 10^9 and one exact product, which is quicker; the rest, where
+   rounding comes to count, one extended multiplication each. */
 static ext pow10_ext(int n)
 {
-    int32_t i = 1;
-    for (; n > 0 && i < 1000000000; n--)
-        i *= 10;
-    ext p = (ext)i;
+    int32_t a = 1, b = 1;
+    for (; n > 0 && a < 1000000000; n--)
+        a *= 10;
+    for (; n > 0 && b < 1000000000; n--)
+        b *= 10;
+    ext p = b == 1 ? (ext)a : (ext)a * (ext)b;
     while (n-- > 0)
         p = p * 10;
     return p;
@@ -359,6 +362,42 @@ static int read_exponent(const char **pp, const char *end)
     return exp;
 }
 
+/*
+ * The n digits from d on (a point among them is passed over) go into acc:
+ * for each, acc := acc * 10 + the digit, each step rounded.  While acc stays
+ * below 2^64 (its first nineteen digits) every step is exact, and so is
+ * acc * 10^k + c for a chunk c of k of them: the chunks, of nine digits at
+ * most, are gathered in 32-bit integers, with 10^k beside them.  Past
+ * nineteen digits rounding counts, and each digit takes its own two steps.
+ */
+static ext take_digits(const char *d, int n)
+{
+    ext acc = 0;
+    int done = 0;
+    while (done < n && done < 19) {
+        int k = n - done < 9 ? n - done : 9;
+        if (k > 19 - done)
+            k = 19 - done;
+        int32_t c = 0, m = 1;
+        for (int i = 0; i < k; d++) {
+            if (*d == '.')
+                continue;
+            c = c * 10 + (*d - '0');
+            m *= 10;
+            i++;
+        }
+        acc = done ? acc * (ext)m + (ext)c : (ext)c;
+        done += k;
+    }
+    for (; done < n; d++) {
+        if (*d == '.')
+            continue;
+        acc = acc * 10 + (ext)(*d - '0');
+        done++;
+    }
+    return acc;
+}
+
 /* acc times or divided by 10^exp; large exponents in two stages. */
 static ext scale(ext acc, int exp, int down)
 {
@@ -373,57 +412,26 @@ static ext scale(ext acc, int exp, int down)
 
 uint64_t NOMBREDECHAINE(const char *ch, size_t len)
 {
-    const char *p = ch, *end = ch + len;
-    int neg = 0, exp = 0, down = 0, ndig = 0;
+    const char *p = ch, *end = ch + len, *digits, *frac;
+    int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
 
+    /* The form first: no arithmetic for a text that is not a number. */
     if (len > TEXT_MAX)
         return 0;
     while (p < end && (*p == ' ' || *p == '\t'))
         p++;
     if (p < end && (*p == '+' || *p == '-'))
         neg = *p++ == '-';
-
-    FpuScope fpu(FPU_EXTENDED);
-    ext acc = 0;
-    fpu_in(acc);
-
-    /* Mantissa: every digit makes acc ten times larger plus the digit; a
-       point starts counting the power of ten to divide by.  While acc stays
-       below 2^64 (nineteen digits) every such step is exact, so the digits
-       go in by chunks of nine, gathered in a 32-bit integer: acc times 10^9
-       plus a chunk is exact too.  Past nineteen digits rounding counts, and
-       each digit is one extended multiply and add. */
-    int32_t chunk = 0, clen = 0, nfrac = -1;
-    for (; p < end; p++) {
-        if (*p == '.' && nfrac < 0) {
-            nfrac = 0;
-            continue;
-        }
-        if (!is_digit(*p))
-            break;
-        if (ndig < 19) {
-            chunk = chunk * 10 + (*p - '0');
-            if (++clen == 9) {
-                acc = acc * 1e9L + (ext)chunk;
-                chunk = clen = 0;
-            }
-        } else {
-            if (clen) {
-                acc = acc * pow10_ext(clen) + (ext)chunk;
-                clen = 0;
-            }
-            acc = acc * 10 + (ext)(*p - '0');
-        }
-        ndig++;
-        nfrac += nfrac >= 0;
+    for (digits = p; p < end && is_digit(*p); p++)
+        ;
+    nint = (int)(p - digits);
+    if (p < end && *p == '.') {
+        for (frac = ++p; p < end && is_digit(*p); p++)
+            ;
+        nfrac = (int)(p - frac);
     }
-    if (ndig == 0)
+    if (nint + (nfrac > 0 ? nfrac : 0) == 0)   /* no digit at all */
         return 0;
-    if (clen)
-        acc = ndig > clen ? acc * pow10_ext(clen) + (ext)chunk : (ext)chunk;
-    if (nfrac >= 0)
-        acc = acc / pow10_ext(nfrac);
-
     if (p < end && (*p == 'E' || *p == 'e')) {
         p++;
         if (p < end && (*p == '+' || *p == '-'))
@@ -435,7 +443,15 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
     if (p != end)               /* anything after the number */
         return 0;
 
-    /* Out of range: infinity or zero of the text's sign; a zero mantissa, zero of its sign (no 0 * inf). */
+    /* Then the value: the digits, divided by the power of ten of the
+       fraction, times or divided by that of the exponent. */
+    FpuScope fpu(FPU_EXTENDED);
+    ext acc = take_digits(digits, nint + (nfrac > 0 ? nfrac : 0));
+    if (nfrac >= 0)
+        acc = acc / pow10_ext(nfrac);
+
+    /* A zero mantissa is zero of the text's sign whatever the exponent (no
+       0 x inf); beyond the range, the infinity or zero of the sign. */
     if (acc == 0)
         return neg ? F64_SIGN : 0;
     if (neg)
