@@ -22,11 +22,16 @@
 #define FANTOMIO_NO_CHANNEL_INT 777
 #define FANTOMIO_NO_CHANNEL_REAL (-777.0)
 
-/* FANTOMIO_STD: stdcall on Windows; Linux has one C convention only. */
+/* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on Windows, named even
+   where cdecl is the default, so that a host compiled with another default
+   convention (/Gz, -mrtd) still calls them right; Linux has one C
+   convention only. */
 #if defined(_WIN32)
 #define FANTOMIO_STD __stdcall
+#define FANTOMIO_CDECL __cdecl
 #else
 #define FANTOMIO_STD
+#define FANTOMIO_CDECL
 #endif
 
 #if defined(_MSC_VER)
@@ -47,56 +52,56 @@ extern "C" {
 /* Core operations: analog inputs 0-3 (integer and double views), the
    analog output 0 (two views, remembered separately), binary inputs 0-1,
    relays 0-3, and the device's two texts. */
-int _cea(int n);
-const char *_cnea(int n);
-double _cead(int n);
-const char *_cnead(int n);
-int _csa(int n, int valeur);
-const char *_cnsa(int n);
-double _csad(int n, double valeur);
-const char *_cnsad(int n);
-int _crsa(int n);
-double _crsad(int n);
-int _ceb(int n);
-const char *_cneb(int n);
-int _csb(int n, int etat);
-const char *_cnsb(int n);
-int _crsb(int n);
-const char *_ctitre(void);
-const char *_cdetail(void);
+int FANTOMIO_CDECL _cea(int n);
+const char *FANTOMIO_CDECL _cnea(int n);
+double FANTOMIO_CDECL _cead(int n);
+const char *FANTOMIO_CDECL _cnead(int n);
+int FANTOMIO_CDECL _csa(int n, int valeur);
+const char *FANTOMIO_CDECL _cnsa(int n);
+double FANTOMIO_CDECL _csad(int n, double valeur);
+const char *FANTOMIO_CDECL _cnsad(int n);
+int FANTOMIO_CDECL _crsa(int n);
+double FANTOMIO_CDECL _crsad(int n);
+int FANTOMIO_CDECL _ceb(int n);
+const char *FANTOMIO_CDECL _cneb(int n);
+int FANTOMIO_CDECL _csb(int n, int etat);
+const char *FANTOMIO_CDECL _cnsb(int n);
+int FANTOMIO_CDECL _crsb(int n);
+const char *FANTOMIO_CDECL _ctitre(void);
+const char *FANTOMIO_CDECL _cdetail(void);
 
 /* Real-indexed: the channel number (and a relay state) as a double,
    rounded to the nearest whole number, ties to even; every result a
    double. */
-double _ceadouble(double x);
-const char *_cneadouble(double x);
-double _csadouble(double x, double xval);
-const char *_cnsadouble(double x);
-double _crsadouble(double x);
-double _cebdouble(double x);
-const char *_cnebdouble(double x);
-double _csbdouble(double n, double etat);
-const char *_cnsbdouble(double n);
-double _crsbdouble(double n);
+double FANTOMIO_CDECL _ceadouble(double x);
+const char *FANTOMIO_CDECL _cneadouble(double x);
+double FANTOMIO_CDECL _csadouble(double x, double xval);
+const char *FANTOMIO_CDECL _cnsadouble(double x);
+double FANTOMIO_CDECL _crsadouble(double x);
+double FANTOMIO_CDECL _cebdouble(double x);
+const char *FANTOMIO_CDECL _cnebdouble(double x);
+double FANTOMIO_CDECL _csbdouble(double n, double etat);
+const char *FANTOMIO_CDECL _cnsbdouble(double n);
+double FANTOMIO_CDECL _crsbdouble(double n);
 
 /* Single precision (_ceas is 77.77 whatever the channel), and a single
    read through a pointer to library-owned storage. */
-float _ceas(int n);
-float _csas(int n, float val);
-float _crsas(int n);
-float *pceas(int n);
+float FANTOMIO_CDECL _ceas(int n);
+float FANTOMIO_CDECL _csas(int n, float val);
+float FANTOMIO_CDECL _crsas(int n);
+float *FANTOMIO_CDECL pceas(int n);
 
 /* Texts: arguments read as numbers (a null pointer or a non-number reads
    as 0); values written as 22-character number texts such as
    " 3.33330000000000E+002", names unchanged. */
-const char *_ceadstr(const char *x);
-const char *_cneadstr(const char *x);
-const char *_csadstr(const char *x, const char *xval);
-const char *_cnsadstr(const char *x);
-const char *_cebstr(const char *x);
-const char *_cnebstr(const char *x);
-const char *_csbstr(const char *n, const char *etat);
-const char *_cnsbstr(const char *n);
+const char *FANTOMIO_CDECL _ceadstr(const char *x);
+const char *FANTOMIO_CDECL _cneadstr(const char *x);
+const char *FANTOMIO_CDECL _csadstr(const char *x, const char *xval);
+const char *FANTOMIO_CDECL _cnsadstr(const char *x);
+const char *FANTOMIO_CDECL _cebstr(const char *x);
+const char *FANTOMIO_CDECL _cnebstr(const char *x);
+const char *FANTOMIO_CDECL _csbstr(const char *n, const char *etat);
+const char *FANTOMIO_CDECL _cnsbstr(const char *n);
 
 /* Parameter-text entry points (stdcall on Windows): the title or the
    detail, whatever the argument. */
