@@ -4,6 +4,8 @@
 # cmake, GoogleTest and llvm (llvm-dlltool, for FANTOMIO.lib); with --test
 # also MPFR (differential tests), clang and lld (the MSVC-mode host).
 set -euo pipefail
+# Caches live under the home folder; a bare environment may not name it.
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386

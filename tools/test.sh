@@ -4,6 +4,7 @@
 # short fuzzing run.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"   # caches live there
 tools/install-deps.sh --test || exit 1
 tools/build.sh --native || exit 1
 . tools/wine-env.sh
