@@ -30,10 +30,5 @@ fi
 # The tests' Pascal host needs an i386-win32 Free Pascal cross compiler,
 # built once (about fifteen seconds) into a cache outside the tree.
 if [ "${1:-}" = "--test" ]; then
-  fpc_build="$(cd "$(dirname "$0")/.." && pwd)/../shared/tools/build-fpc-win32.sh"
-  if [ -x "$fpc_build" ]; then
-    "$fpc_build" "${XDG_CACHE_HOME:-$HOME/.cache}/fantomio-fpc" >/dev/null
-  else
-    echo "note: $fpc_build not found; the Pascal host test will fail"
-  fi
+  "$(dirname "$0")/build-fpc-win32.sh" "${XDG_CACHE_HOME:-$HOME/.cache}/fantomio-fpc" >/dev/null
 fi
