@@ -51,6 +51,10 @@ static inline float fval(uint32_t b) { float f; memcpy(&f, &b, 4); return f; }
 /* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
 void extended_of_double(uint64_t d, uint8_t out[10]);
 
+/* Days from 30 December 1899 to a Gregorian date, counted independently of
+   the DLL, for checking its clock readings. */
+int32_t days_since_1899_12_30(int y, int m, int d);
+
 int report(const char *group);   /* prints "N passed, N failed"; exit code */
 
 #endif

@@ -50,21 +50,6 @@ __attribute__((target("sse2,fpmath=sse"))) uint64_t widen_single_bits(uint32_t f
     return dbits(d);
 }
 
-/* Days from 30 December 1899 in the proleptic Gregorian calendar, by the
-   days-from-civil count of eras of 400 years. */
-int32_t days_since_1899_12_30(int y, int m, int d)
-{
-    auto civil = [](int y, int m, int d) -> int32_t {
-        y -= m <= 2;
-        int era = (y >= 0 ? y : y - 399) / 400;
-        int yoe = y - era * 400;
-        int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return civil(y, m, d) - civil(1899, 12, 30);
-}
-
 /* A clock reading as milliseconds since 30 December 1899. */
 int64_t abs_ms(const SYSTEMTIME &t)
 {

@@ -301,19 +301,6 @@ __attribute__((target("sse2,fpmath=sse"))) double date_value(int32_t day, uint32
     return (double)day + x;
 }
 
-int32_t days_since_1899_12_30(int y, int m, int d)
-{
-    auto civil = [](int y, int m, int d) -> int32_t {
-        y -= m <= 2;
-        int era = (y >= 0 ? y : y - 399) / 400;
-        int yoe = y - era * 400;
-        int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return civil(y, m, d) - civil(1899, 12, 30);
-}
-
 double date_of(const SYSTEMTIME &t)
 {
     return date_value(days_since_1899_12_30(t.wYear, t.wMonth, t.wDay),

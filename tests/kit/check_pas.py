@@ -9,6 +9,8 @@ usage: check_pas.py fantomio.pas exports.md
 import re
 import sys
 
+import exports_ref
+
 PASCAL = {"int": "LongInt", "double": "Double", "single": "Single", "text": "PChar",
           "double*": "PDouble", "single*": "PSingle"}
 FAMILY = {"register": "register", "stdcall": "stdcall", "cdecl": "cdecl"}
@@ -17,13 +19,8 @@ FAMILY = {"register": "register", "stdcall": "stdcall", "cdecl": "cdecl"}
 def expected(md):
     """name -> (convention, [argument types], result type) from the reference."""
     out = {}
-    for line in open(md, encoding="utf-8"):
-        m = re.match(r"\| `([^`]+)` \| (\w+) \|(.*?)-> (\S+)", line)
-        if not m:
-            continue
-        name, family, args, result = m.groups()
-        types = [PASCAL[a.strip().split()[0]] for a in args.split(",") if a.strip()]
-        out[name] = (FAMILY[family], types, PASCAL[result])
+    for name, family, args, result in exports_ref.rows(md):
+        out[name] = (FAMILY[family], [PASCAL[a] for a in args], PASCAL[result])
     return out
 
 

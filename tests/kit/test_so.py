@@ -13,6 +13,8 @@ import struct
 import subprocess
 import sys
 
+import exports_ref
+
 CTYPE = {"int": ctypes.c_int32, "double": ctypes.c_double, "single": ctypes.c_float,
          "text": ctypes.c_char_p, "double*": ctypes.POINTER(ctypes.c_double),
          "single*": ctypes.POINTER(ctypes.c_float)}
@@ -22,13 +24,9 @@ BITS = {"double": "<d", "single": "<f", "double*": "<d", "single*": "<f"}
 def prototypes(md):
     """name -> (argument types, result type) of the names Linux has."""
     out = {}
-    for line in open(md, encoding="utf-8"):
-        m = re.match(r"\| `([^`]+)` \| (\w+) \|(.*?)-> (\S+)", line)
-        if not m:
-            continue
-        name, family, args, result = m.groups()
+    for name, family, args, result in exports_ref.rows(md):
         if family == "cdecl" or re.fullmatch(r"(titre|detail)param(double)?", name):
-            out[name] = ([a.strip().split()[0] for a in args.split(",") if a.strip()], result)
+            out[name] = (args, result)
     return out
 
 

@@ -1,0 +1,11 @@
+"""The rows of docs/exports.md, the export reference written from the table."""
+import re
+
+
+def rows(md):
+    """Yields (name, family, [argument types], result type) for every export."""
+    for line in open(md, encoding="utf-8"):
+        m = re.match(r"\| `([^`]+)` \| (\w+) \|(.*?)-> (\S+)", line)
+        if m:
+            name, family, args, result = m.groups()
+            yield name, family, [a.strip().split()[0] for a in args.split(",") if a.strip()], result
