@@ -1,26 +1,37 @@
 /*
- * fantomio-bench.exe FANTOMIO.dll BENCHEMPTY.dll [results.json]
+ * fantomio-bench.exe FANTOMIO.dll BENCHEMPTY.dll [results.json [results.md]]
  *
  * Times FANTOMIO.dll's entry points against baselines measured in the same
  * run: an empty exported function of the same shape (BENCHEMPTY.dll, built
- * with the same flags), a bare GetLocalTime, msvcrt's _snprintf and strtod
- * and the C++ library's to_chars and from_chars.  The two number-text
- * conversions are linked in directly and timed on their own as well.
+ * with the same flags), a bare GetLocalTime, and the C++ library's
+ * to_chars and from_chars.  The two number-text conversions are linked in
+ * directly and timed on their own as well, and each text entry point is
+ * held against a peer pipeline that does the same work with the C++
+ * library: from_chars of its arguments, the empty call of its shape, and
+ * to_chars of its value.
  *
- * Every figure is the median of the time per call over its batches of a
- * few milliseconds: ROUNDS rounds, each of which takes every measurement in
- * turn (a warm-up batch, then BATCHES batches), so that a figure and its
- * baseline see the machine in the same states.  Calls go through
- * function pointers obtained at run time, so nothing is inlined, and every
- * result is stored to a volatile sink.  The figures include the loop around
- * the call.  Prints a table of figures, ratios and targets (met or missed)
- * and writes the same as JSON.  Nothing fails on a missed target.
+ * Every figure is taken under each host state below: the x87 control word
+ * and MXCSR that the hosts which use the DLL run with (Pascal-style hosts
+ * unmask invalid, zero-divide and overflow).  A ratio compares two figures
+ * taken under the same state; the table shows the worst state of each.
+ * Figures of the DLL are also held against themselves under 0x037F.
+ *
+ * Each figure is the median of the time per call over its batches of a
+ * few milliseconds: ROUNDS rounds, each of which takes, under every host
+ * state in turn, every measurement (a warm-up batch, then BATCHES batches),
+ * so that a figure and its baseline see the machine in the same states.
+ * Calls go through function pointers obtained at run time, so nothing is
+ * inlined, and every result is stored to a volatile sink.  The figures
+ * include the loop around the call.  Prints the figures and the table of
+ * targets (met or missed), and writes the same as JSON and as the
+ * README's Markdown tables.  Nothing fails on a missed target.
  */
 #include <windows.h>
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <initializer_list>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,11 +42,45 @@
 #include "inputs.h"
 
 /* ---------------------------------------------------------------------- */
+/* Host states                                                             */
+/* ---------------------------------------------------------------------- */
+
+struct HostState {
+    uint16_t cw;
+    uint32_t mxcsr;
+    char name[16];
+};
+static const HostState STATES[] = {
+    {0x037F, 0x1F80, "037F/1F80"}, {0x027F, 0x1F80, "027F/1F80"},
+    {0x1332, 0x1F80, "1332/1F80"}, {0x1372, 0x1F80, "1372/1F80"},
+    {0x037F, 0x9FC0, "037F/9FC0"}, {0x027F, 0x9FC0, "027F/9FC0"},
+    {0x1332, 0x9FC0, "1332/9FC0"}, {0x1372, 0x9FC0, "1372/9FC0"},
+};
+enum { NSTATES = sizeof STATES / sizeof STATES[0] };
+
+static inline void load_state(const HostState &s)
+{
+    __asm__ volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(s.cw), "m"(s.mxcsr) : "memory");
+}
+
+/* The state with control word 0x037F and the same MXCSR. */
+static int reference_state(int s)
+{
+    for (int i = 0; i < NSTATES; i++)
+        if (STATES[i].cw == 0x037F && STATES[i].mxcsr == STATES[s].mxcsr)
+            return i;
+    return 0;
+}
+
+/* Pascal-style host states, held against the reference state. */
+static bool pascal_state(int s) { return STATES[s].cw == 0x1332 || STATES[s].cw == 0x1372; }
+
+/* ---------------------------------------------------------------------- */
 /* Timing                                                                  */
 /* ---------------------------------------------------------------------- */
 
 enum { ROUNDS = 5, BATCHES = 5 };
-static const double BATCH_NS = 2e6;    /* a batch lasts about 2 ms */
+static const double BATCH_NS = 1e6;    /* a batch lasts about 1 ms */
 static double ns_per_tick;
 
 static inline int64_t ticks(void)
@@ -50,20 +95,21 @@ static volatile int sink_i;
 static volatile double sink_d;
 static const void *volatile sink_p;
 
-/* A measurement: loop(n) makes n calls.  Measurements are known by what
-   they measure: registering the same again gives the same one. */
+/* A measurement: loop(n) makes n calls.  A figure of the DLL is held
+   against itself under the reference state too. */
 struct Measure {
     char what[64];
     const char *section;
+    bool dll;
     std::function<void(long)> loop;
-    long n;                              /* calls per batch */
-    double v[ROUNDS * BATCHES];          /* ns per call of each batch */
-    double ns;                           /* their median */
+    long n;                                   /* calls per batch */
+    double v[NSTATES][ROUNDS * BATCHES];      /* ns per call of each batch */
+    double ns[NSTATES];                       /* their medians */
 };
 static std::vector<Measure> measures;
 static const char *section = "";
 
-static int measure(const char *what, std::function<void(long)> loop)
+static int measure(bool dll, const char *what, std::function<void(long)> loop)
 {
     for (size_t i = 0; i < measures.size(); i++)   /* the same thing once */
         if (!strcmp(measures[i].what, what))
@@ -71,10 +117,13 @@ static int measure(const char *what, std::function<void(long)> loop)
     Measure m{};
     snprintf(m.what, sizeof m.what, "%s", what);
     m.section = section;
+    m.dll = dll;
     m.loop = std::move(loop);
     measures.push_back(std::move(m));
     return (int)measures.size() - 1;
 }
+static int figure(const char *what, std::function<void(long)> loop) { return measure(true, what, std::move(loop)); }
+static int baseline(const char *what, std::function<void(long)> loop) { return measure(false, what, std::move(loop)); }
 
 static double batch(Measure &m, long n)
 {
@@ -85,6 +134,7 @@ static double batch(Measure &m, long n)
 
 static void run_all(void)
 {
+    load_state(STATES[0]);
     for (Measure &m : measures) {        /* batch sizes: about BATCH_NS */
         long n = 16;
         double ns;
@@ -92,19 +142,25 @@ static void run_all(void)
             n *= 8;
         m.n = std::max(1L, (long)(n * (BATCH_NS / std::max(ns, 1.0))));
     }
-    for (int r = 0; r < ROUNDS; r++)
-        for (Measure &m : measures) {
-            batch(m, m.n);               /* warm-up */
-            for (int b = 0; b < BATCHES; b++)
-                m.v[r * BATCHES + b] = batch(m, m.n) / (double)m.n;
+    for (int r = 0; r < ROUNDS; r++) {
+        for (int s = 0; s < NSTATES; s++) {
+            load_state(STATES[s]);
+            for (Measure &m : measures) {
+                batch(m, m.n);           /* warm-up */
+                for (int b = 0; b < BATCHES; b++)
+                    m.v[s][r * BATCHES + b] = batch(m, m.n) / (double)m.n;
+            }
         }
-    for (Measure &m : measures) {
-        std::sort(m.v, m.v + ROUNDS * BATCHES);
-        m.ns = m.v[ROUNDS * BATCHES / 2];
+        load_state(STATES[0]);
+        fprintf(stderr, "\rround %d of %d", r + 1, ROUNDS);
     }
+    fprintf(stderr, "\n");
+    for (Measure &m : measures)
+        for (int s = 0; s < NSTATES; s++) {
+            std::sort(m.v[s], m.v[s] + ROUNDS * BATCHES);
+            m.ns[s] = m.v[s][ROUNDS * BATCHES / 2];
+        }
 }
-
-static double ns(int i) { return measures[i].ns; }
 
 /* ---------------------------------------------------------------------- */
 /* Shapes of the functions called                                          */
@@ -118,6 +174,7 @@ typedef double (REG1 *DiReg)(int);
 typedef double (__stdcall *DiStd)(int);
 typedef double (__cdecl *DiCdc)(int);
 typedef double (__stdcall *DdStd)(double);      /* the register family's too */
+typedef double (__cdecl *DdCdc)(double);
 typedef float (__stdcall *SiStd)(int);
 typedef double *(REG1 *PdReg)(int);
 typedef const char *(__stdcall *TtStd)(const char *);
@@ -125,8 +182,6 @@ typedef const char *(__cdecl *TtCdc)(const char *);
 typedef const char *(__stdcall *TttStd)(const char *, const char *);
 typedef const char *(__cdecl *TttCdc)(const char *, const char *);
 typedef void (__stdcall *LocalTime)(SYSTEMTIME *);
-typedef int (__cdecl *Snprintf)(char *, size_t, const char *, ...);
-typedef double (__cdecl *Strtod)(const char *, char **);
 
 static int missing;
 
@@ -147,11 +202,10 @@ template <class F> static F proc(HMODULE m, const char *name)
 static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
 static double value(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }
 
-/* A set of texts, with what each reader is given: NOMBREDECHAINE and strtod
-   the whole text, from_chars the text after its leading blanks (it takes
-   none). */
+/* A set of texts, with what each reader is given: NOMBREDECHAINE the whole
+   text, from_chars the text after its leading blanks (it takes none). */
 struct Texts {
-    char text[NIN][CHAINE_MAX];
+    char text[NIN][TEXT_ROOM];
     size_t len[NIN];
     const char *fc_first[NIN], *fc_last[NIN];
     void index(void)
@@ -165,71 +219,114 @@ struct Texts {
 };
 
 /* ---------------------------------------------------------------------- */
-/* The table                                                               */
+/* Targets                                                                 */
 /* ---------------------------------------------------------------------- */
 
-/* A target: measurement m against the sum of up to three baseline
-   measurements plus a fixed number of nanoseconds. */
+/* A target: measurement m against the sum of baseline measurements, under
+   one host state (against = -1) or against itself under the reference
+   state (against = m). */
 struct Row {
-    char what[64];
-    int m;
-    char base[64];
-    int b[3], nb;
-    double plus;
+    char what[64], base[72];
+    int m, b[3], nb;
     double limit;      /* the target: ns / base_ns at most this */
-    double ns, base_ns;
+    bool self;         /* held against itself under 0x037F */
 };
-static Row rows[64];
-static int nrows;
+static std::vector<Row> rows;
 
-static void row(const char *what, int m, const char *base, std::initializer_list<int> b,
-                double limit, double plus = 0)
+static void row(const char *what, int m, const char *base, std::initializer_list<int> b, double limit)
 {
-    Row &r = rows[nrows++];
+    Row r{};
     snprintf(r.what, sizeof r.what, "%s", what);
     snprintf(r.base, sizeof r.base, "%s", base);
     r.m = m;
-    r.nb = 0;
     for (int i : b)
         r.b[r.nb++] = i;
-    r.plus = plus;
     r.limit = limit;
+    rows.push_back(r);
 }
+
+/* Every figure of the DLL under the Pascal-style states. */
+static void host_state_rows(double limit)
+{
+    for (size_t i = 0; i < measures.size(); i++) {
+        if (!measures[i].dll)
+            continue;
+        Row r{};
+        snprintf(r.what, sizeof r.what, "%s", measures[i].what);
+        snprintf(r.base, sizeof r.base, "the same under 0x037F");
+        r.m = (int)i;
+        r.limit = limit;
+        r.self = true;
+        rows.push_back(r);
+    }
+}
+
+/* A row's figures under host state s; false where the row does not apply. */
+static bool row_at(const Row &r, int s, double *ns, double *base_ns)
+{
+    if (r.self && !pascal_state(s))
+        return false;
+    *ns = measures[r.m].ns[s];
+    if (r.self) {
+        *base_ns = measures[r.m].ns[reference_state(s)];
+    } else {
+        *base_ns = 0;
+        for (int k = 0; k < r.nb; k++)
+            *base_ns += measures[r.b[k]].ns[s];
+    }
+    return true;
+}
+
+/* The state with the largest ratio. */
+static int worst_state(const Row &r)
+{
+    int worst = -1;
+    double wr = 0, ns, base;
+    for (int s = 0; s < NSTATES; s++)
+        if (row_at(r, s, &ns, &base) && (worst < 0 || ns / base > wr)) {
+            wr = ns / base;
+            worst = s;
+        }
+    return worst;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Output                                                                  */
+/* ---------------------------------------------------------------------- */
 
 static void print_figures(void)
 {
     const char *last = nullptr;
     for (const Measure &m : measures) {
-        if (m.section != last)
-            printf("\n%s\n", last = m.section);
-        printf("  %-44s %9.1f ns\n", m.what, m.ns);
-    }
-}
-
-static void evaluate_rows(void)
-{
-    for (int i = 0; i < nrows; i++) {
-        Row &r = rows[i];
-        r.ns = ns(r.m);
-        r.base_ns = r.plus;
-        for (int k = 0; k < r.nb; k++)
-            r.base_ns += ns(r.b[k]);
+        if (m.section != last) {
+            printf("\n%-44s", last = m.section);
+            for (int s = 0; s < NSTATES; s++)
+                printf(" %9s", STATES[s].name);
+            printf("\n");
+        }
+        printf("  %-42s", m.what);
+        for (int s = 0; s < NSTATES; s++)
+            printf(" %9.1f", m.ns[s]);
+        printf("\n");
     }
 }
 
 static void print_table(void)
 {
     int met = 0;
-    printf("\n%-40s %8s   %-40s %8s %7s %7s\n", "measured", "ns", "baseline", "ns", "ratio", "target");
-    for (int i = 0; i < nrows; i++) {
-        const Row &r = rows[i];
-        double ratio = r.ns / r.base_ns;
-        bool ok = ratio <= r.limit;
+    printf("\nworst host state of each target (ns per call)\n");
+    printf("%-40s %-9s %8s   %-40s %8s %6s %7s\n", "measured", "state", "ns", "baseline", "ns", "ratio",
+           "target");
+    for (const Row &r : rows) {
+        int s = worst_state(r);
+        double ns, base;
+        row_at(r, s, &ns, &base);
+        bool ok = ns / base <= r.limit;
         met += ok;
-        printf("%-40s %8.1f   %-40s %8.1f %7.2f %6s%.2f  %s\n", r.what, r.ns, r.base, r.base_ns,
-               ratio, "<=", r.limit, ok ? "met" : "MISSED");
+        printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", r.what, STATES[s].name, ns, r.base,
+               base, ns / base, r.limit, ok ? "met" : "MISSED");
     }
-    printf("\ntargets: %d met, %d missed\n", met, nrows - met);
+    printf("\ntargets met under every host state: %d of %d\n", met, (int)rows.size());
 }
 
 /* A JSON string: quotes and backslashes escaped, leading blanks dropped. */
@@ -248,6 +345,7 @@ static const char *json(const char *z)
     return o;
 }
 
+/* One record per target and host state. */
 static void write_json(const char *path)
 {
     FILE *f = fopen(path, "w");
@@ -255,21 +353,56 @@ static void write_json(const char *path)
         fprintf(stderr, "cannot write %s\n", path);
         return;
     }
-    fprintf(f, "{\n  \"unit\": \"ns per call, median of %d batches\",\n  \"figures\": [\n", ROUNDS * BATCHES);
-    for (size_t i = 0; i < measures.size(); i++)
-        fprintf(f, "    {\"what\": \"%s\", \"ns\": %.2f}%s\n", json(measures[i].what), measures[i].ns,
-                i + 1 < measures.size() ? "," : "");
-    fprintf(f, "  ],\n  \"targets\": [\n");
-    for (int i = 0; i < nrows; i++) {
-        const Row &r = rows[i];
-        double ratio = r.ns / r.base_ns;
-        fprintf(f,
-                "    {\"what\": \"%s\", \"ns\": %.2f, \"baseline\": \"%s\", \"baseline_ns\": %.2f, "
-                "\"ratio\": %.3f, \"limit\": %.2f, \"met\": %s}%s\n",
-                json(r.what), r.ns, json(r.base), r.base_ns, ratio, r.limit, ratio <= r.limit ? "true" : "false",
-                i + 1 < nrows ? "," : "");
+    fprintf(f, "{\n  \"unit\": \"ns per call, median of %d batches\",\n  \"records\": [\n",
+            ROUNDS * BATCHES);
+    bool first = true;
+    for (const Row &r : rows)
+        for (int s = 0; s < NSTATES; s++) {
+            double ns, base;
+            if (!row_at(r, s, &ns, &base))
+                continue;
+            char bname[160];
+            snprintf(bname, sizeof bname, r.self ? "%s under 037F/%04X" : "%s", r.self ? r.what : r.base,
+                     (unsigned)STATES[s].mxcsr);
+            fprintf(f,
+                    "%s    {\"name\": \"%s\", \"state\": \"%s\", \"ns\": %.2f, \"baseline\": \"%s\", "
+                    "\"baseline_ns\": %.2f, \"ratio\": %.3f, \"target\": %.2f, \"met\": %s}",
+                    first ? "" : ",\n", json(r.what), STATES[s].name, ns, json(bname), base, ns / base,
+                    r.limit, ns / base <= r.limit ? "true" : "false");
+            first = false;
+        }
+    fprintf(f, "\n  ]\n}\n");
+    fclose(f);
+}
+
+/* Markdown: `code` for the figure's name, its worst host state. */
+static void md_row(FILE *f, const Row &r)
+{
+    int s = worst_state(r);
+    double ns, base;
+    row_at(r, s, &ns, &base);
+    bool ok = ns / base <= r.limit;
+    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n", json(r.what), STATES[s].name, ns,
+            r.self ? "under 037F" : json(r.base), base, ns / base, r.limit, ok ? "met" : "**missed**");
+}
+
+static void write_markdown(const char *path)
+{
+    FILE *f = fopen(path, "w");
+    if (!f) {
+        fprintf(stderr, "cannot write %s\n", path);
+        return;
     }
-    fprintf(f, "  ]\n}\n");
+    const char *head = "| measured | worst state | ns | baseline | ns | ratio | target | |\n"
+                       "|---|---|--:|---|--:|--:|--:|---|\n";
+    fprintf(f, "%s", head);
+    for (const Row &r : rows)
+        if (!r.self)
+            md_row(f, r);
+    fprintf(f, "\nEach figure of the DLL under 0x1332 and 0x1372 against the same under 0x037F:\n\n%s", head);
+    for (const Row &r : rows)
+        if (r.self)
+            md_row(f, r);
     fclose(f);
 }
 
@@ -278,7 +411,7 @@ static void write_json(const char *path)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: fantomio-bench FANTOMIO.dll BENCHEMPTY.dll [results.json]\n");
+        fprintf(stderr, "usage: fantomio-bench FANTOMIO.dll BENCHEMPTY.dll [results.json [results.md]]\n");
         return 2;
     }
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -291,9 +424,8 @@ int main(int argc, char **argv)
     HMODULE dll = LoadLibraryA(argv[1]);
     HMODULE emp = LoadLibraryA(argv[2]);
     HMODULE k32 = GetModuleHandleA("kernel32.dll");
-    HMODULE crt = LoadLibraryA("msvcrt.dll");    /* the system's, not MinGW's */
-    if (!dll || !emp || !crt) {
-        fprintf(stderr, "cannot load %s, %s or msvcrt.dll\n", argv[1], argv[2]);
+    if (!dll || !emp) {
+        fprintf(stderr, "cannot load %s or %s\n", argv[1], argv[2]);
         return 2;
     }
 
@@ -305,14 +437,14 @@ int main(int argc, char **argv)
     auto e_d_i_std = proc<DiStd>(emp, "e_d_i_std");
     auto e_d_i_cdc = proc<DiCdc>(emp, "e_d_i_cdc");
     auto e_d_d_std = proc<DdStd>(emp, "e_d_d_std");
+    auto e_d_d_cdc = proc<DdCdc>(emp, "e_d_d_cdc");
     auto e_s_i_std = proc<SiStd>(emp, "e_s_i_std");
     auto e_pd_i_reg = proc<PdReg>(emp, "e_pd_i_reg");
     auto e_t_t_std = proc<TtStd>(emp, "e_t_t_std");
-    auto e_scope_std = proc<IiStd>(emp, "e_scope_std");
-    auto e_x87_std = proc<DiStd>(emp, "e_x87_std");
+    auto e_t_t_cdc = proc<TtCdc>(emp, "e_t_t_cdc");
+    auto e_t_tt_std = proc<TttStd>(emp, "e_t_tt_std");
+    auto e_t_tt_cdc = proc<TttCdc>(emp, "e_t_tt_cdc");
     auto get_local_time = proc<LocalTime>(k32, "GetLocalTime");
-    auto crt_snprintf = proc<Snprintf>(crt, "_snprintf");
-    auto crt_strtod = proc<Strtod>(crt, "strtod");
 
     /* FANTOMIO.dll. */
     auto ea = proc<IiReg>(dll, "ea");
@@ -322,6 +454,10 @@ int main(int argc, char **argv)
     auto stdead = proc<DiStd>(dll, "stdead");
     auto _cead = proc<DiCdc>(dll, "_cead");
     auto eadouble = proc<DdStd>(dll, "eadouble");
+    auto stdeadouble = proc<DdStd>(dll, "stdeadouble");
+    auto _ceadouble = proc<DdCdc>(dll, "_ceadouble");
+    auto stdebdouble = proc<DdStd>(dll, "stdebdouble");
+    auto stdrsadouble = proc<DdStd>(dll, "stdrsadouble");
     auto stdrsas = proc<SiStd>(dll, "stdrsas");
     auto pead = proc<PdReg>(dll, "pead");
     if (missing)
@@ -330,112 +466,117 @@ int main(int argc, char **argv)
     /* The conversions linked in, called through pointers like the rest. */
     static size_t (*volatile to_text)(uint64_t, char *) = CHAINEDENOMBRE;
     static uint64_t (*volatile from_text)(const char *, size_t) = NOMBREDECHAINE;
-    static uint64_t (*volatile from_arg)(const char *) = NOMBREDUTEXTE;
 
     /* Each measurement below is only registered here; run_all() takes
        them all, in rounds, and the figures are read after it. */
     section = "calls";
-    int b_i_reg = measure("empty int(int) register", [=](long n) {
+    int b_i_reg = baseline("empty int(int) register", [=](long n) {
         IiReg f = e_i_i_reg; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int b_i_std = measure("empty int(int) stdcall", [=](long n) {
+    int b_i_std = baseline("empty int(int) stdcall", [=](long n) {
         IiStd f = e_i_i_std; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int b_i_cdc = measure("empty int(int) cdecl", [=](long n) {
+    int b_i_cdc = baseline("empty int(int) cdecl", [=](long n) {
         IiCdc f = e_i_i_cdc; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int b_d_reg = measure("empty double(int) register", [=](long n) {
+    int b_d_reg = baseline("empty double(int) register", [=](long n) {
         DiReg f = e_d_i_reg; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int b_d_std = measure("empty double(int) stdcall", [=](long n) {
+    int b_d_std = baseline("empty double(int) stdcall", [=](long n) {
         DiStd f = e_d_i_std; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int b_d_cdc = measure("empty double(int) cdecl", [=](long n) {
+    int b_d_cdc = baseline("empty double(int) cdecl", [=](long n) {
         DiCdc f = e_d_i_cdc; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int b_dd = measure("empty double(double) stdcall", [=](long n) {
+    int b_dd_std = baseline("empty double(double) stdcall", [=](long n) {
         DdStd f = e_d_d_std; for (long i = 0; i < n; i++) sink_d = f(3.0); });
-    int b_si = measure("empty single(int) stdcall", [=](long n) {
+    int b_dd_cdc = baseline("empty double(double) cdecl", [=](long n) {
+        DdCdc f = e_d_d_cdc; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+    int b_si = baseline("empty single(int) stdcall", [=](long n) {
         SiStd f = e_s_i_std; for (long i = 0; i < n; i++) sink_d = f(0); });
-    int b_pd = measure("empty double *(int) register", [=](long n) {
+    int b_pd = baseline("empty double *(int) register", [=](long n) {
         PdReg f = e_pd_i_reg; for (long i = 0; i < n; i++) sink_p = f(3); });
-    measure("empty text(text) stdcall", [=](long n) {
-        TtStd f = e_t_t_std; for (long i = 0; i < n; i++) sink_p = f("3"); });
-    /* Where a double entry point's time goes (not baselines of a target). */
-    measure("empty int(int) stdcall + FPU scope", [=](long n) {
-        IiStd f = e_scope_std; for (long i = 0; i < n; i++) sink_i = f(3); });
-    measure("empty double(int) stdcall + extended result", [=](long n) {
-        DiStd f = e_x87_std; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int b_clock = measure("GetLocalTime", [=](long n) {
+    int b_clock = baseline("GetLocalTime", [=](long n) {
         LocalTime f = get_local_time; SYSTEMTIME st;
         for (long i = 0; i < n; i++) { f(&st); sink_i = st.wMilliseconds; } });
 
-    int t_ea = measure("ea(3)", [=](long n) {
+    int t_ea = figure("ea(3)", [=](long n) {
         IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int t_stdea = measure("stdea(3)", [=](long n) {
+    int t_stdea = figure("stdea(3)", [=](long n) {
         IiStd f = stdea; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int t_cea = measure("_cea(3)", [=](long n) {
+    int t_cea = figure("_cea(3)", [=](long n) {
         IiCdc f = _cea; for (long i = 0; i < n; i++) sink_i = f(3); });
-    int t_ead = measure("ead(3)", [=](long n) {
+    int t_ead = figure("ead(3)", [=](long n) {
         DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int t_stdead = measure("stdead(3)", [=](long n) {
+    int t_stdead = figure("stdead(3)", [=](long n) {
         DiStd f = stdead; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int t_cead = measure("_cead(3)", [=](long n) {
+    int t_cead = figure("_cead(3)", [=](long n) {
         DiCdc f = _cead; for (long i = 0; i < n; i++) sink_d = f(3); });
-    int t_ea0 = measure("ea(0) seconds in the minute", [=](long n) {
-        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(0); });
-    int t_ea1 = measure("ea(1) seconds since midnight", [=](long n) {
-        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(1); });
-    int t_ead2 = measure("ead(2) date and time", [=](long n) {
-        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(2); });
-    int t_eadouble = measure("eadouble(3.0)", [=](long n) {
-        DdStd f = eadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
-    int t_rsas = measure("stdrsas(0)", [=](long n) {
+    int t_rsas = figure("stdrsas(0)", [=](long n) {
         SiStd f = stdrsas; for (long i = 0; i < n; i++) sink_d = f(0); });
-    int t_pead = measure("pead(3)", [=](long n) {
+    int t_pead = figure("pead(3)", [=](long n) {
         PdReg f = pead; for (long i = 0; i < n; i++) sink_p = f(3); });
+    int t_eadouble = figure("eadouble(3.0)", [=](long n) {
+        DdStd f = eadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+    int t_stdeadouble = figure("stdeadouble(3.0)", [=](long n) {
+        DdStd f = stdeadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+    int t_ceadouble = figure("_ceadouble(3.0)", [=](long n) {
+        DdCdc f = _ceadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+    int t_stdebdouble = figure("stdebdouble(1.0)", [=](long n) {
+        DdStd f = stdebdouble; for (long i = 0; i < n; i++) sink_d = f(1.0); });
+    int t_stdrsadouble = figure("stdrsadouble(0.0)", [=](long n) {
+        DdStd f = stdrsadouble; for (long i = 0; i < n; i++) sink_d = f(0.0); });
+
+    section = "clock";
+    int t_ea0 = figure("ea(0) seconds in the minute", [=](long n) {
+        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(0); });
+    int t_ea1 = figure("ea(1) seconds since midnight", [=](long n) {
+        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(1); });
+    int t_ead0 = figure("ead(0) seconds in the minute", [=](long n) {
+        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(0); });
+    int t_ead1 = figure("ead(1) seconds since midnight", [=](long n) {
+        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(1); });
+    int t_ead2 = figure("ead(2) date and time", [=](long n) {
+        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(2); });
 
     /* ---- Number to text ------------------------------------------------- */
-    static double typical[NIN], extreme[NIN];
-    random_doubles(typical, 20);
-    random_doubles(extreme, 308);
+    static const int SPANS[] = {20, 100, 308};
+    static double doubles[3][NIN];
+    for (int k = 0; k < 3; k++)
+        random_doubles(doubles[k], SPANS[k]);
     static char out[64];
 
     section = "number to text";
-    auto to_text_of = [=](const double *xs) {
-        return [=](long n) {
+    int t_cn[3], b_tc[3];
+    for (int k = 0; k < 3; k++) {
+        const double *xs = doubles[k];
+        char what[64];
+        snprintf(what, sizeof what, "CHAINEDENOMBRE, exponents within %d", SPANS[k]);
+        t_cn[k] = figure(what, [=](long n) {
             auto f = to_text;
             for (long i = 0; i < n; i++) sink_i = (int)f(bits(xs[i & (NIN - 1)]), out);
-        };
-    };
-    auto to_chars_of = [=](const double *xs) {
-        return [=](long n) {
+        });
+        snprintf(what, sizeof what, "to_chars, exponents within %d", SPANS[k]);
+        b_tc[k] = baseline(what, [=](long n) {
             for (long i = 0; i < n; i++)
                 sink_p = std::to_chars(out, out + sizeof out, xs[i & (NIN - 1)],
                                        std::chars_format::scientific, 14).ptr;
-        };
-    };
-    auto snprintf_of = [=](const double *xs) {
-        return [=](long n) {
-            Snprintf f = crt_snprintf;
-            for (long i = 0; i < n; i++) sink_i = f(out, sizeof out, "%.14E", xs[i & (NIN - 1)]);
-        };
-    };
-    int t_cn20 = measure("CHAINEDENOMBRE, exponents within 20", to_text_of(typical));
-    int b_tc20 = measure("to_chars scientific 14, exponents within 20", to_chars_of(typical));
-    measure("_snprintf %.14E, exponents within 20", snprintf_of(typical));
-    int t_cn308 = measure("CHAINEDENOMBRE, exponents within 308", to_text_of(extreme));
-    measure("to_chars scientific 14, exponents within 308", to_chars_of(extreme));
-    int b_sn308 = measure("_snprintf %.14E, exponents within 308", snprintf_of(extreme));
+        });
+    }
 
     /* ---- Text to number ------------------------------------------------- */
-    static Texts numtexts, shorts;
+    static Texts numtexts[3], shorts, digits[6];
+    static const int DIGITS[] = {1, 15, 19, 20, 60, 250};
     {
         double xs[NIN];
-        random_doubles(xs, 20);
+        for (int k = 0; k < 3; k++) {
+            random_doubles(xs, SPANS[k]);
+            for (int i = 0; i < NIN; i++)
+                CHAINEDENOMBRE(bits(xs[i]), numtexts[k].text[i]);
+            numtexts[k].index();
+        }
         for (int i = 0; i < NIN; i++)
-            CHAINEDENOMBRE(bits(xs[i]), numtexts.text[i]);
-        numtexts.index();
-        /* Short texts as hosts type them: "7", "42", "-3", "2.5", "0.25", "1e3". */
-        static const char *const forms[] = {"%u", "%u%u", "-%u", "%u.%u", "0.%u%u", "%ue%u"};
-        for (int i = 0; i < NIN; i++)
-            snprintf(shorts.text[i], CHAINE_MAX, forms[next_random() % 6],
-                     (unsigned)(next_random() % 10), (unsigned)(next_random() % 10));
+            short_text(shorts.text[i]);
         shorts.index();
+        for (int k = 0; k < 6; k++) {
+            for (int i = 0; i < NIN; i++)
+                digit_text(digits[k].text[i], DIGITS[k]);
+            digits[k].index();
+        }
     }
 
     section = "text to number";
@@ -455,43 +596,68 @@ int main(int argc, char **argv)
             }
         };
     };
-    auto strtod_of = [=](const Texts *t) {
-        return [=](long n) {
-            Strtod f = crt_strtod;
-            for (long i = 0; i < n; i++) sink_d = f(t->text[i & (NIN - 1)], nullptr);
-        };
-    };
-    int t_nd22 = measure("NOMBREDECHAINE, 22-character number texts", from_text_of(&numtexts));
-    int b_fc22 = measure("from_chars, 22-character number texts", from_chars_of(&numtexts));
-    int b_st22 = measure("strtod, 22-character number texts", strtod_of(&numtexts));
-    int t_ndsh = measure("NOMBREDECHAINE, short texts", from_text_of(&shorts));
-    int b_fcsh = measure("from_chars, short texts", from_chars_of(&shorts));
-    int b_stsh = measure("strtod, short texts", strtod_of(&shorts));
+    int t_nd[3], b_fc[3], t_ndd[6], b_fcd[6];
+    for (int k = 0; k < 3; k++) {
+        char what[64];
+        snprintf(what, sizeof what, "NOMBREDECHAINE, number texts within %d", SPANS[k]);
+        t_nd[k] = figure(what, from_text_of(&numtexts[k]));
+        snprintf(what, sizeof what, "from_chars, number texts within %d", SPANS[k]);
+        b_fc[k] = baseline(what, from_chars_of(&numtexts[k]));
+    }
+    int t_ndsh = figure("NOMBREDECHAINE, short texts", from_text_of(&shorts));
+    int b_fcsh = baseline("from_chars, short texts", from_chars_of(&shorts));
+    for (int k = 0; k < 6; k++) {
+        char what[64];
+        snprintf(what, sizeof what, "NOMBREDECHAINE, %d-digit texts", DIGITS[k]);
+        t_ndd[k] = figure(what, from_text_of(&digits[k]));
+        snprintf(what, sizeof what, "from_chars, %d-digit texts", DIGITS[k]);
+        b_fcd[k] = baseline(what, from_chars_of(&digits[k]));
+    }
 
     /* ---- Targets -------------------------------------------------------- */
-    row("ea(3) register", t_ea, "empty int(int) register", {b_i_reg}, 1.5);
-    row("stdea(3)", t_stdea, "empty int(int) stdcall", {b_i_std}, 1.5);
-    row("_cea(3)", t_cea, "empty int(int) cdecl", {b_i_cdc}, 1.5);
-    row("ead(3) register", t_ead, "empty double(int) register", {b_d_reg}, 3.0);
-    row("stdead(3)", t_stdead, "empty double(int) stdcall", {b_d_std}, 3.0);
-    row("_cead(3)", t_cead, "empty double(int) cdecl", {b_d_cdc}, 3.0);
-    row("eadouble(3.0) (rounding)", t_eadouble, "empty double(double) stdcall", {b_dd}, 3.0);
-    row("stdrsas(0) (narrowing)", t_rsas, "empty single(int) stdcall", {b_si}, 3.0);
-    row("pead(3)", t_pead, "empty double *(int) register", {b_pd}, 3.0);
-    row("ea(0) seconds in the minute", t_ea0, "GetLocalTime", {b_clock}, 1.1);
-    row("ea(1) seconds since midnight", t_ea1, "GetLocalTime", {b_clock}, 1.1);
-    row("ead(2) date and time", t_ead2, "GetLocalTime", {b_clock}, 1.1);
-    row("CHAINEDENOMBRE, exponents within 20", t_cn20, "to_chars, exponents within 20", {b_tc20}, 1.0);
-    row("CHAINEDENOMBRE, exponents within 308", t_cn308, "_snprintf, exponents within 308", {b_sn308}, 1.0);
-    row("NOMBREDECHAINE, number texts", t_nd22, "from_chars, number texts", {b_fc22}, 1.0);
-    row("NOMBREDECHAINE, number texts", t_nd22, "strtod, number texts", {b_st22}, 0.5);
-    row("NOMBREDECHAINE, short texts", t_ndsh, "from_chars, short texts", {b_fcsh}, 1.0);
-    row("NOMBREDECHAINE, short texts", t_ndsh, "strtod, short texts", {b_stsh}, 0.5);
+    row("ea(3) register", t_ea, "empty int(int) register", {b_i_reg}, 1.3);
+    row("stdea(3)", t_stdea, "empty int(int) stdcall", {b_i_std}, 1.3);
+    row("_cea(3)", t_cea, "empty int(int) cdecl", {b_i_cdc}, 1.3);
+    row("ead(3) register", t_ead, "empty double(int) register", {b_d_reg}, 2.5);
+    row("stdead(3)", t_stdead, "empty double(int) stdcall", {b_d_std}, 2.5);
+    row("_cead(3)", t_cead, "empty double(int) cdecl", {b_d_cdc}, 2.5);
+    row("stdrsas(0) (single)", t_rsas, "empty single(int) stdcall", {b_si}, 2.5);
+    row("pead(3) (pointer)", t_pead, "empty double *(int) register", {b_pd}, 2.5);
+    row("eadouble(3.0) register", t_eadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
+    row("stdeadouble(3.0)", t_stdeadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
+    row("_ceadouble(3.0)", t_ceadouble, "empty double(double) cdecl", {b_dd_cdc}, 2.0);
+    row("stdebdouble(1.0)", t_stdebdouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
+    row("stdrsadouble(0.0)", t_stdrsadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
+    row("ea(0) seconds in the minute", t_ea0, "GetLocalTime", {b_clock}, 1.03);
+    row("ea(1) seconds since midnight", t_ea1, "GetLocalTime", {b_clock}, 1.03);
+    row("ead(0) seconds in the minute", t_ead0, "GetLocalTime", {b_clock}, 1.03);
+    row("ead(1) seconds since midnight", t_ead1, "GetLocalTime", {b_clock}, 1.03);
+    row("ead(2) date and time", t_ead2, "GetLocalTime", {b_clock}, 1.06);
+    for (int k = 0; k < 3; k++) {
+        char what[64], base[64];
+        snprintf(what, sizeof what, "CHAINEDENOMBRE, exponents within %d", SPANS[k]);
+        snprintf(base, sizeof base, "to_chars, exponents within %d", SPANS[k]);
+        row(what, t_cn[k], base, {b_tc[k]}, SPANS[k] == 20 ? 0.75 : 2.0);
+    }
+    for (int k = 0; k < 3; k++) {
+        char what[64], base[64];
+        snprintf(what, sizeof what, "NOMBREDECHAINE, number texts within %d", SPANS[k]);
+        snprintf(base, sizeof base, "from_chars, number texts within %d", SPANS[k]);
+        row(what, t_nd[k], base, {b_fc[k]}, 0.9);
+    }
+    row("NOMBREDECHAINE, short texts", t_ndsh, "from_chars, short texts", {b_fcsh}, 0.9);
+    for (int k = 0; k < 6; k++) {
+        char what[64], base[64];
+        snprintf(what, sizeof what, "NOMBREDECHAINE, %d-digit texts", DIGITS[k]);
+        snprintf(base, sizeof base, "from_chars, %d-digit texts", DIGITS[k]);
+        row(what, t_ndd[k], base, {b_fcd[k]}, 0.9);
+    }
 
     /* ---- Text entry points ---------------------------------------------- */
-    /* Each against the conversions it makes, timed on the same texts and
-       values: its arguments read (NOMBREDUTEXTE) and, for a value, its
-       result written (CHAINEDENOMBRE). */
+    /* Each against its peer pipeline on the same arguments: from_chars of
+       every argument (after its leading blanks), the empty call of the
+       same shape and family, and for a value to_chars of the value the
+       entry point writes. */
     struct TextEntry { const char *name; char shape; const char *x, *y; };
     static const TextEntry entries[] = {
         {"stdeadstr", 'v', "3", 0},          {"_ceadstr", 'v', "3", 0},
@@ -504,59 +670,74 @@ int main(int argc, char **argv)
         {"stdsbstr", 'w', "2", "1"},         {"_csbstr", 'w', "2", "1"},
         {"stdnsbstr", 'n', "2", 0},          {"_cnsbstr", 'n', "2", 0},
     };
-    section = "text entry points, and the conversions they make";
+    section = "text entry points, and their peer pipelines";
     for (const TextEntry &e : entries) {
         bool std_ = e.name[0] == 's';
         const char *x = e.x, *y = e.y, *res;
-        int t;
+        int t, peer;
         char what[64], lbl[64];
         snprintf(what, sizeof what, y ? "%s(\"%s\", \"%s\")" : "%s(\"%s\")", e.name, x,
                  y ? (y[0] == ' ' ? "333.33 text" : y) : "");
+        snprintf(lbl, sizeof lbl, "  peer of %s", what);
+        const char *x0 = x + strspn(x, " "), *x1 = x + strlen(x);
+        const char *y0 = y ? y + strspn(y, " ") : nullptr, *y1 = y ? y + strlen(y) : nullptr;
         if (e.shape == 'w') {
             TttStd fs = proc<TttStd>(dll, e.name);
             TttCdc fc = (TttCdc)fs;
             if (!fs)
                 continue;
             res = std_ ? fs(x, y) : fc(x, y);
-            t = std_ ? measure(what, [=](long n) { TttStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x, y); })
-                     : measure(what, [=](long n) { TttCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x, y); });
+            double v = value(NOMBREDUTEXTE(res));
+            t = std_ ? figure(what, [=](long n) { TttStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x, y); })
+                     : figure(what, [=](long n) { TttCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x, y); });
+            TttStd es = e_t_tt_std;
+            TttCdc ec = e_t_tt_cdc;
+            peer = baseline(lbl, [=](long n) {
+                for (long i = 0; i < n; i++) {
+                    double a, b;
+                    std::from_chars(x0, x1, a);
+                    std::from_chars(y0, y1, b);
+                    sink_d = a + b;
+                    sink_p = std_ ? es(x, y) : ec(x, y);
+                    sink_p = std::to_chars(out, out + sizeof out, v, std::chars_format::scientific, 14).ptr;
+                }
+            });
         } else {
             TtStd fs = proc<TtStd>(dll, e.name);
             TtCdc fc = (TtCdc)fs;
             if (!fs)
                 continue;
             res = std_ ? fs(x) : fc(x);
-            t = std_ ? measure(what, [=](long n) { TtStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x); })
-                     : measure(what, [=](long n) { TtCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x); });
+            bool value_result = e.shape == 'v';
+            double v = value_result ? value(NOMBREDUTEXTE(res)) : 0;
+            t = std_ ? figure(what, [=](long n) { TtStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x); })
+                     : figure(what, [=](long n) { TtCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x); });
+            TtStd es = e_t_t_std;
+            TtCdc ec = e_t_t_cdc;
+            peer = baseline(lbl, [=](long n) {
+                for (long i = 0; i < n; i++) {
+                    double a;
+                    std::from_chars(x0, x1, a);
+                    sink_d = a;
+                    sink_p = std_ ? es(x) : ec(x);
+                    if (value_result)
+                        sink_p = std::to_chars(out, out + sizeof out, v, std::chars_format::scientific, 14).ptr;
+                }
+            });
         }
-        int conv[3], nconv = 0;
-        for (const char *z : {x, y}) {
-            if (!z)
-                continue;
-            snprintf(lbl, sizeof lbl, "  NOMBREDUTEXTE(\"%s\")", z[0] == ' ' ? "333.33 text" : z);
-            conv[nconv++] = measure(lbl, [=](long n) {
-                auto f = from_arg; for (long i = 0; i < n; i++) sink_d = value(f(z)); });
-        }
-        if (e.shape != 'n') {
-            uint64_t v = NOMBREDUTEXTE(res);   /* the value the entry point wrote */
-            snprintf(lbl, sizeof lbl, "  CHAINEDENOMBRE(%g)", value(v));
-            conv[nconv++] = measure(lbl, [=](long n) {
-                auto f = to_text; for (long i = 0; i < n; i++) sink_i = (int)f(v, out); });
-        }
-        row(what, t, e.shape == 'n' ? "its read + 20 ns" : "its conversions + 20 ns",
-            nconv == 1 ? std::initializer_list<int>{conv[0]}
-            : nconv == 2 ? std::initializer_list<int>{conv[0], conv[1]}
-                         : std::initializer_list<int>{conv[0], conv[1], conv[2]},
-            1.0, 20);
+        row(what, t, "its peer pipeline", {peer}, 0.9);
     }
+    host_state_rows(1.1);
 
     printf("FANTOMIO.dll benchmark: ns per call, median of %d batches of about %.0f ms "
-           "(%d rounds over every measurement)\n", ROUNDS * BATCHES, BATCH_NS / 1e6, ROUNDS);
+           "(%d rounds, each over every host state and measurement)\n",
+           ROUNDS * BATCHES, BATCH_NS / 1e6, ROUNDS);
     run_all();
-    evaluate_rows();
     print_figures();
     print_table();
     if (argc > 3)
         write_json(argv[3]);
+    if (argc > 4)
+        write_markdown(argv[4]);
     return 0;
 }

@@ -107,11 +107,9 @@ int main(int argc, char **argv)
     random_doubles(extreme, 308);
     double xs[NIN];
     random_doubles(xs, 20);
-    static const char *const forms[] = {"%u", "%u%u", "-%u", "%u.%u", "0.%u%u", "%ue%u"};
     for (int i = 0; i < NIN; i++) {
         numlen[i] = CHAINEDENOMBRE(bits(xs[i]), numtexts[i]);
-        snprintf(shorts[i], CHAINE_MAX, forms[next_random() % 6], (unsigned)(next_random() % 10),
-                 (unsigned)(next_random() % 10));
+        short_text(shorts[i]);
         shortlen[i] = strlen(shorts[i]);
     }
 
