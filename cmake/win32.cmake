@@ -19,7 +19,7 @@ target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)
 # The linker always marks .rsrc writable; a tool built for this machine
 # makes it read-only after the link.
 find_program(BUILD_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(RSRC_READONLY ${CMAKE_BINARY_DIR}/tools/rsrc-readonly)
+set(RSRC_READONLY ${CMAKE_BINARY_DIR}/rsrc-readonly)
 add_custom_command(OUTPUT ${RSRC_READONLY}
   COMMAND ${BUILD_CXX} -O2 -o ${RSRC_READONLY} ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp VERBATIM)
