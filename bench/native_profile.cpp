@@ -38,18 +38,21 @@ static size_t numlen[NIN], shortlen[NIN];
 
 static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
 
+static uint64_t ead_bits(int32_t n) { uint64_t slot; return f64_of_double(op::ead(n, slot)); }
+static uint64_t eadouble_bits(uint64_t x) { uint64_t slot; return f64_of_double(op::eadouble(x, slot)); }
+
 static HorlogeLecture fixed_clock(void) { return {2026, 12, 22, 14, 35, 7, 123}; }
 
-PATH p_ead3(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(op::ead(3))); }
+PATH p_ead3(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(ead_bits(3))); }
 PATH p_ea3(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(3); }
 PATH p_eadouble3(long n)
 {
-    for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(op::eadouble(0x4008000000000000ull)));
+    for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(eadouble_bits(0x4008000000000000ull)));
 }
 PATH p_rsas0(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f32(op::rsas(0))); }
 PATH p_ea0(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(0); }
 PATH p_ea1(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(1); }
-PATH p_ead2(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(op::ead(2))); }
+PATH p_ead2(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(ead_bits(2))); }
 
 PATH p_chainedenombre_20(long n)
 {

@@ -10,10 +10,22 @@ add_library(FANTOMIO SHARED ${CORE_SOURCES}
 target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
+# Relocatable, no executable data, no SEH handlers (the DLL has none).
 target_link_options(FANTOMIO PRIVATE -O2 -flto -s -nostdlib -nostartfiles
-  -Wl,-e,_FantomioEntry@12 -Wl,--dynamicbase -Wl,--nxcompat
+  -Wl,-e,_FantomioEntry@12 -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-seh
   -Wl,--enable-reloc-section -Wl,--no-insert-timestamp)
 target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)
+
+# The linker always marks .rsrc writable; a tool built for this machine
+# makes it read-only after the link.
+find_program(BUILD_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(RSRC_READONLY ${CMAKE_BINARY_DIR}/rsrc-readonly)
+add_custom_command(OUTPUT ${RSRC_READONLY}
+  COMMAND ${BUILD_CXX} -O2 -o ${RSRC_READONLY} ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp VERBATIM)
+add_custom_target(rsrc_readonly DEPENDS ${RSRC_READONLY})
+add_dependencies(FANTOMIO rsrc_readonly)
+add_custom_command(TARGET FANTOMIO POST_BUILD COMMAND ${RSRC_READONLY} $<TARGET_FILE:FANTOMIO> VERBATIM)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 # Hosts are linked statically so that they need no MinGW runtime DLLs.

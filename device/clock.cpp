@@ -1,18 +1,26 @@
 /*
- * Clock readings.  The three values share one path: the reading's time
- * becomes a fraction of the day (FRACTIONDEHEURE), and the second counts are
- * split back out of it (HEUREDEFRACTION).  The split rounds the product
- * fraction x 86,400,000 to the nearest integer, which gives back the exact
- * millisecond of the day for every reading; truncating would lose one
- * millisecond for about one reading in sixteen.
+ * Clock readings.  The three values share one definition: the reading's
+ * time becomes a fraction of the day (FRACTIONDEHEURE), and the second
+ * counts are split back out of it (HEUREDEFRACTION).  The split rounds the
+ * product fraction x 86,400,000 to the nearest integer, which gives back
+ * the exact millisecond of the day for every reading; truncating would lose
+ * one millisecond for about one reading in sixteen.
  *
- * The arithmetic is done in double precision inside an FPU scope, so the
- * results are the same bits whatever precision and rounding the host set.
+ * Since the split gives back the reading's own fields for every millisecond
+ * of the day (the unit tests try all of them), the second counts are taken
+ * from the fields, and a field out of range gives the split of 0.0, that is
+ * midnight.  Only the date-time value needs arithmetic.
+ *
+ * That arithmetic is done in double precision inside an FPU scope, run by
+ * x87_run(), so the results are the same bits whatever precision and
+ * rounding the host set and whatever it left on the x87 stack.  Nothing is
+ * kept between calls: any thread may read the clock at any time.
  */
 #include "clock.h"
 
 #include "bits.h"
 #include "fpuscope.h"
+#include "x87stack.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -69,10 +77,16 @@ int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour)
 
 static const uint32_t MS_JOUR = 86400000, MS_HEURE = 3600000, MS_MINUTE = 60000, MS_SECONDE = 1000;
 
+/* A time of day that has a fraction; any other splits as midnight. */
+static bool heure_valide(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+{
+    return h <= 23 && m <= 59 && s <= 59 && ms <= 999;
+}
+
 /* Time-of-day fraction; the caller holds an FPU_DOUBLE scope. */
 static double fraction(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
-    if (h > 23 || m > 59 || s > 59 || ms > 999)
+    if (!heure_valide(h, m, s, ms))
         return 0.0;
     int32_t t = (int32_t)(h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms);
     fpu_in(t);
@@ -111,47 +125,76 @@ static HeureParts split(double x)
     return r;
 }
 
+/* The x87 work of the three operations below, each with its arguments and
+   result in memory. */
+struct FractionJob { uint16_t h, m, s, ms; uint64_t x; };
+struct SplitJob { uint64_t x; HeureParts p; };
+struct DateJob { int32_t d; uint16_t h, m, s, ms; uint64_t *v; };
+
+static void fraction_job(void *arg)
+{
+    FractionJob *j = (FractionJob *)arg;
+    FpuScope fpu(FPU_DOUBLE);
+    double x = fraction(j->h, j->m, j->s, j->ms);
+    fpu_out(x);
+    __builtin_memcpy(&j->x, &x, 8);
+}
+
+static void split_job(void *arg)
+{
+    SplitJob *j = (SplitJob *)arg;
+    FpuScope fpu(FPU_DOUBLE);
+    uint64_t x = j->x;
+    fpu_in(x);
+    j->p = split(double_of(x));
+}
+
+/* The fraction counts forward from the start of the day on both sides of
+   day 0, as in the OLE Automation date; x is its own fractional part.  The
+   sum goes to the caller's double in one store. */
+static void date_job(void *arg)
+{
+    DateJob *j = (DateJob *)arg;
+    FpuScope fpu(FPU_DOUBLE);
+    int32_t d = j->d;
+    fpu_in(d);
+    double x = fraction(j->h, j->m, j->s, j->ms);
+    double v = d >= 0 ? (double)d + x : (double)d - x;
+    fpu_out(v);
+    __builtin_memcpy(j->v, &v, 8);
+}
+
 uint64_t FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
-    FpuScope fpu(FPU_DOUBLE);
-    double x = fraction(h, m, s, ms);
-    fpu_out(x);
-    return bits_of(x);
+    FractionJob j = {h, m, s, ms, 0};
+    x87_run(fraction_job, &j);
+    return j.x;
 }
 
 HeureParts HEUREDEFRACTION(uint64_t x)
 {
-    FpuScope fpu(FPU_DOUBLE);
-    fpu_in(x);
-    return split(double_of(x));
+    SplitJob j = {x, {0, 0, 0, 0}};
+    x87_run(split_job, &j);
+    return j.p;
 }
 
-/* The reading's time of day, through the fraction and back. */
-static HeureParts heure_lue(void)
+uint16_t SECONDEDANSMIN(void)
 {
     HorlogeLecture t = HORLOGELOCALE();
-    FpuScope fpu(FPU_DOUBLE);
-    return split(fraction(t.heure, t.minute, t.seconde, t.milli));
+    return heure_valide(t.heure, t.minute, t.seconde, t.milli) ? t.seconde : 0;
 }
-
-uint16_t SECONDEDANSMIN(void) { return heure_lue().seconde; }
 
 uint32_t SECONDEDANSJOUR(void)
 {
-    HeureParts p = heure_lue();
-    return ((uint32_t)p.heure * 60 + p.minute) * 60 + p.seconde;
+    HorlogeLecture t = HORLOGELOCALE();
+    if (!heure_valide(t.heure, t.minute, t.seconde, t.milli))
+        return 0;
+    return ((uint32_t)t.heure * 60 + t.minute) * 60 + t.seconde;
 }
 
-uint64_t DATEFRACTIONDEJOUR(void)
+void DATEFRACTIONDEJOUR(uint64_t *v)
 {
     HorlogeLecture t = HORLOGELOCALE();
-    int32_t d = JOURDEDATE(t.annee, t.mois, t.jour);
-    FpuScope fpu(FPU_DOUBLE);
-    fpu_in(d);
-    /* The fraction counts forward from the start of the day on both sides
-       of day 0, as in the OLE Automation date; x is its own fractional part. */
-    double x = fraction(t.heure, t.minute, t.seconde, t.milli);
-    double v = d >= 0 ? (double)d + x : (double)d - x;
-    fpu_out(v);
-    return bits_of(v);
+    DateJob j = {JOURDEDATE(t.annee, t.mois, t.jour), t.heure, t.minute, t.seconde, t.milli, v};
+    x87_run(date_job, &j);
 }

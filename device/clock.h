@@ -4,7 +4,8 @@
  * Three input values come from the local wall clock: the seconds within the
  * minute, the seconds since midnight and the date-time value (days since
  * 30 December 1899 plus the elapsed part of the day).  Each value takes one
- * clock reading; all three pass through the time-of-day fraction.
+ * clock reading; all three are defined through the time-of-day fraction.
+ * Nothing is shared between calls: any thread may call them at any time.
  */
 #ifndef FANTOMIO_CLOCK_H
 #define FANTOMIO_CLOCK_H
@@ -34,6 +35,6 @@ HeureParts HEUREDEFRACTION(uint64_t x);                                     /* d
 
 uint16_t SECONDEDANSMIN(void);
 uint32_t SECONDEDANSJOUR(void);
-uint64_t DATEFRACTIONDEJOUR(void);                                          /* double bits */
+void DATEFRACTIONDEJOUR(uint64_t *v);   /* the double, as bits, in one 8-byte store */
 
 #endif

@@ -4,8 +4,28 @@
 #include "clock.h"
 
 uint16_t MEMOSA;
-f64 MEMOSAD;
+alignas(8) f64 MEMOSAD;
 bool MEMOSB[4];
+
+/* One 8-byte load and one 8-byte store, which no other thread can see in
+   halves.  The 32-bit library has only the x87 and SSE for that; the x87
+   would need a free register, which a careless host may not have left. */
+#if defined(__i386__)
+#if defined(__SSE__)
+#define CLOBBERS_XMM0 : "xmm0"
+#else
+#define CLOBBERS_XMM0   /* the compiler uses no SSE register */
+#endif
+static inline void copy8(f64 *dst, const f64 *src)
+{
+    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0" : "=m"(*dst) : "m"(*src) CLOBBERS_XMM0);
+}
+#else
+static inline void copy8(f64 *dst, const f64 *src)
+{
+    __atomic_store_n(dst, __atomic_load_n(src, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+}
+#endif
 
 static const f64 NOMBRE_333_33 = 0x4074D547AE147AE1ull;   /* 333.33 */
 
@@ -37,26 +57,14 @@ int32_t ea(int32_t n)
     }
 }
 
-/* The last clock-based reading of ead. */
-static f64 lecture;
-
-/* A second count as a double, stored in one piece.  The conversion of a
-   32-bit integer is exact and raises nothing, whatever the host's settings. */
-static const f64 &secondes(int32_t s)
-{
-    double d = (double)s;
-    __builtin_memcpy(&lecture, &d, 8);
-    return lecture;
-}
-
-const f64 &ead(int32_t n)
+Double ead(int32_t n, f64 &slot)
 {
     switch ((uint32_t)n) {
-    case 0: return secondes(SECONDEDANSMIN());
-    case 1: return secondes((int32_t)SECONDEDANSJOUR());
-    case 2: lecture = DATEFRACTIONDEJOUR(); return lecture;
-    case 3: return NOMBRE_333_33;
-    default: return NO_CHANNEL_REAL;
+    case 0: return {nullptr, SECONDEDANSMIN()};
+    case 1: return {nullptr, (int32_t)SECONDEDANSJOUR()};
+    case 2: DATEFRACTIONDEJOUR(&slot); return {&slot, 0};
+    case 3: return {&NOMBRE_333_33, 0};
+    default: return {&NO_CHANNEL_REAL, 0};
     }
 }
 
@@ -74,15 +82,21 @@ int32_t sa(int32_t n, int32_t valeur)
 int32_t rsa(int32_t n) { return n == 0 ? MEMOSA : NO_CHANNEL_INT; }
 const char *nsa(int32_t n) { return n == 0 ? SA_FICTIVE : VIDE; }
 
-const f64 &sad(int32_t n, const f64 &valeur)
+Double sad(int32_t n, const f64 &valeur)
 {
     if (n != 0)
-        return NO_CHANNEL_REAL;
-    MEMOSAD = valeur;
-    return valeur;
+        return {&NO_CHANNEL_REAL, 0};
+    copy8(&MEMOSAD, &valeur);
+    return {&valeur, 0};
 }
 
-const f64 &rsad(int32_t n) { return n == 0 ? MEMOSAD : NO_CHANNEL_REAL; }
+Double rsad(int32_t n, f64 &slot)
+{
+    if (n != 0)
+        return {&NO_CHANNEL_REAL, 0};
+    copy8(&slot, &MEMOSAD);
+    return {&slot, 0};
+}
 const char *nsad(int32_t n) { return n == 0 ? SA_FICTIVE : VIDE; }
 
 int32_t eb(int32_t n) { return n == 0 || n == 1 ? n : NO_CHANNEL_INT; }

@@ -18,18 +18,21 @@
 #include "numtext.h"
 #include "ops.h"
 #include "table.h"
+#include "x87stack.h"
 
 namespace {
 
 struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
 struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
 
-/* Denormals and signalling NaNs (rare): from their extended form. */
+/* Denormals and signalling NaNs (rare): from their extended form, loaded
+   where it lies (no string move, which a host's direction flag would
+   turn round). */
 __attribute__((noinline, cold)) long double x87_load_f64(f64 b)
 {
     X87Bits x = x87_of_f64(b);
     long double r;
-    __builtin_memcpy(&r, &x, 10);
+    __asm__("fldt %1" : "=t"(r) : "m"(x));
     return r;
 }
 __attribute__((noinline, cold)) long double x87_load_f32(uint32_t b)
@@ -62,10 +65,12 @@ inline long double ret_f64(const f64 &b)
     }
     return x87_load_f64(b);
 }
-inline long double ret_f64(op::Whole w)
+inline long double ret_f64(Double d)
 {
     long double r;
-    __asm__("fildl %1" : "=t"(r) : "m"(w.v));
+    if (d.at)
+        return ret_f64(*d.at);
+    __asm__("fildl %1" : "=t"(r) : "m"(d.whole));
     return r;
 }
 inline long double ret_f32(op::f32 b)
@@ -78,11 +83,26 @@ inline long double ret_f32(op::f32 b)
     return x87_load_f32(b);
 }
 
-/* A value result as number text, in the entry point's own buffer. */
-inline const char *ret_text(char *buf, f64 v)
+/* The text entry points' work: the texts read as numbers, the operation,
+   the value written as number text into buf. */
+struct TextCall {
+    const char *x, *y;
+    char *buf;
+};
+
+template <auto O> void value_of_text(void *arg)
 {
-    CHAINEDENOMBRE(v, buf);
-    return buf;
+    TextCall *c = (TextCall *)arg;
+    f64 slot;
+    CHAINEDENOMBRE_X87(f64_of_double(O(NOMBREDUTEXTE_X87(c->x), slot)), c->buf);
+}
+
+template <auto O> void value_of_texts(void *arg)
+{
+    TextCall *c = (TextCall *)arg;
+    f64 a = NOMBREDUTEXTE_X87(c->x);
+    f64 b = NOMBREDUTEXTE_X87(c->y);
+    CHAINEDENOMBRE_X87(f64_of_double(O(a, b)), c->buf);
 }
 
 } // namespace
@@ -99,11 +119,15 @@ inline const char *ret_text(char *buf, f64 v)
 
 #define DEF_I_I(fam, name, o)  ENTRY(I_I, fam, name, int32_t, (int32_t n)) { return op::o(n); }
 #define DEF_T_I(fam, name, o)  ENTRY(T_I, fam, name, const char *, (int32_t n)) { return op::o(n); }
-#define DEF_D_I(fam, name, o)  ENTRY(D_I, fam, name, long double, (int32_t n)) { return ret_f64(op::o(n)); }
+/* Double results of one argument: the operation may make its value in the
+   entry point's own frame. */
+#define DEF_D_I(fam, name, o)                                                \
+    ENTRY(D_I, fam, name, long double, (int32_t n)) { f64 slot; return ret_f64(op::o(n, slot)); }
 #define DEF_I_II(fam, name, o) ENTRY(I_II, fam, name, int32_t, (int32_t n, int32_t v)) { return op::o(n, v); }
 #define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, F64 v)) { return ret_f64(op::o(n, v.bits)); }
 #define DEF_T_V(fam, name, o)  ENTRY(T_V, fam, name, const char *, (void)) { return op::o(); }
-#define DEF_D_D(fam, name, o)  ENTRY(D_D, fam, name, long double, (F64 x)) { return ret_f64(op::o(x.bits)); }
+#define DEF_D_D(fam, name, o)                                                \
+    ENTRY(D_D, fam, name, long double, (F64 x)) { f64 slot; return ret_f64(op::o(x.bits, slot)); }
 #define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (F64 x)) { return op::o(x.bits); }
 #define DEF_D_DD(fam, name, o)                                               \
     ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(F64 x, F64 y))) { return ret_f64(op::o(x.bits, y.bits)); }
@@ -117,7 +141,9 @@ inline const char *ret_text(char *buf, f64 v)
     ENTRY(PD_I, fam, name, double *, (int32_t n))                            \
     {                                                                        \
         static f64 slot;                                                     \
-        slot = op::o(n);                                                     \
+        Double d = op::o(n, slot);                                           \
+        if (d.at != &slot)                                                   \
+            slot = f64_of_double(d);                                         \
         return (double *)&slot;                                              \
     }
 #define DEF_PS_I(fam, name, o)                                               \
@@ -136,7 +162,7 @@ inline const char *ret_text(char *buf, f64 v)
         f64 v;                                                               \
         if (p) {                                                             \
             __builtin_memcpy(&v, p, 8);                                      \
-            slot = op::o(n, v);                                              \
+            slot = f64_of_double(op::o(n, v));                               \
         } else {                                                             \
             slot = NO_CHANNEL_REAL;                                          \
         }                                                                    \
@@ -144,20 +170,24 @@ inline const char *ret_text(char *buf, f64 v)
     }
 
 /* Texts: arguments read as numbers, the first before the second; a value
-   result written as number text into a static buffer of the entry point. */
+   result written as number text into a static buffer of the entry point.
+   The whole call runs inside one x87_run(), so that the host's x87 stack is
+   looked at once. */
 #define DEF_V_T(fam, name, o)                                                \
     ENTRY(V_T, fam, name, const char *, (const char *x))                     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        return ret_text(buf, op::o(NOMBREDUTEXTE(x)));                       \
+        TextCall c = {x, nullptr, buf};                                      \
+        x87_run(value_of_text<op::o>, &c);                                   \
+        return buf;                                                          \
     }
 #define DEF_V_TT(fam, name, o)                                               \
     ENTRY(V_TT, fam, name, const char *, (const char *x, const char *y))     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        f64 a = NOMBREDUTEXTE(x);                                            \
-        f64 b = NOMBREDUTEXTE(y);                                            \
-        return ret_text(buf, op::o(a, b));                                   \
+        TextCall c = {x, y, buf};                                            \
+        x87_run(value_of_texts<op::o>, &c);                                  \
+        return buf;                                                          \
     }
 #define DEF_N_T(fam, name, o)                                                \
     ENTRY(N_T, fam, name, const char *, (const char *x)) { return op::o(NOMBREDUTEXTE(x)); }

@@ -18,13 +18,14 @@ namespace {
 
 inline f64 bits64(double d) { f64 b; memcpy(&b, &d, 8); return b; }
 inline double real64(f64 b) { double d; memcpy(&d, &b, 8); return d; }
+inline double real64(Double r) { return real64(f64_of_double(r)); }
 inline op::f32 bits32(float f) { op::f32 b; memcpy(&b, &f, 4); return b; }
 inline float real32(op::f32 b) { float f; memcpy(&f, &b, 4); return f; }
 
 /* A value result as number text, in the entry point's own buffer. */
-inline const char *ret_text(char *buf, f64 v)
+inline const char *ret_text(char *buf, Double v)
 {
-    CHAINEDENOMBRE(v, buf);
+    CHAINEDENOMBRE(f64_of_double(v), buf);
     return buf;
 }
 
@@ -34,11 +35,13 @@ inline const char *ret_text(char *buf, f64 v)
 
 #define DEF_I_I(name, o)  EXPORT int32_t name(int32_t n) { return op::o(n); }
 #define DEF_T_I(name, o)  EXPORT const char *name(int32_t n) { return op::o(n); }
-#define DEF_D_I(name, o)  EXPORT double name(int32_t n) { return real64(op::o(n)); }
+#define DEF_D_I(name, o)  EXPORT double name(int32_t n) { f64 slot; return real64(op::o(n, slot)); }
 #define DEF_I_II(name, o) EXPORT int32_t name(int32_t n, int32_t v) { return op::o(n, v); }
-#define DEF_D_ID(name, o) EXPORT double name(int32_t n, double v) { return real64(op::o(n, bits64(v))); }
+#define DEF_D_ID(name, o)                                                    \
+    EXPORT double name(int32_t n, double v) { f64 b = bits64(v); return real64(op::o(n, b)); }
 #define DEF_T_V(name, o)  EXPORT const char *name(void) { return op::o(); }
-#define DEF_D_D(name, o)  EXPORT double name(double x) { return real64(op::o(bits64(x))); }
+#define DEF_D_D(name, o)                                                     \
+    EXPORT double name(double x) { f64 slot; return real64(op::o(bits64(x), slot)); }
 #define DEF_T_D(name, o)  EXPORT const char *name(double x) { return op::o(bits64(x)); }
 #define DEF_D_DD(name, o)                                                    \
     EXPORT double name(double x, double y) { return real64(op::o(bits64(x), bits64(y))); }
@@ -59,7 +62,8 @@ inline const char *ret_text(char *buf, f64 v)
     EXPORT const char *name(const char *x)                                   \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        return ret_text(buf, op::o(NOMBREDUTEXTE(x)));                       \
+        f64 slot;                                                            \
+        return ret_text(buf, op::o(NOMBREDUTEXTE(x), slot));                 \
     }
 #define DEF_V_TT(name, o)                                                    \
     EXPORT const char *name(const char *x, const char *y)                    \

@@ -18,13 +18,6 @@ using ::sb; using ::nsb; using ::rsb; using ::titre; using ::detail;
 
 typedef uint32_t f32;   /* an IEEE 754 single, as bits */
 
-/* A whole number that an operation gives as a double: the boundary loads
-   it as an integer, which is exact; as bits it is the double's. */
-struct Whole {
-    int32_t v;
-    operator f64() const { return f64_of_i32(v); }
-};
-
 static const f32 NOMBRE_77_77 = 0x429B8A3Du;
 
 inline const char *titre_param(int32_t) { return titre(); }
@@ -32,26 +25,42 @@ inline const char *detail_param(int32_t) { return detail(); }
 inline const char *titre_paramdouble(f64) { return titre(); }
 inline const char *detail_paramdouble(f64) { return detail(); }
 
+/* A whole number as a double result. */
+inline Double whole(int32_t v) { return {nullptr, v}; }
+
 /* Real-indexed: the channel number (and a relay state) rounded to the
-   nearest whole number; integer results widened exactly.  Double results
-   are references, as the device's are. */
-inline const f64 &eadouble(f64 x) { return ead(channel_of_f64(x)); }
+   nearest whole number; integer results widened exactly.  Operations with
+   a double result and one argument are given the caller's slot, as ead
+   and rsad need it. */
+inline Double eadouble(f64 x, f64 &slot) { return ead(channel_of_f64(x), slot); }
 inline const char *neadouble(f64 x) { return nead(channel_of_f64(x)); }
-inline const f64 &sadouble(f64 x, const f64 &xval) { return sad(channel_of_f64(x), xval); }
+inline Double sadouble(f64 x, const f64 &xval) { return sad(channel_of_f64(x), xval); }
 inline const char *nsadouble(f64 x) { return nsad(channel_of_f64(x)); }
-inline const f64 &rsadouble(f64 x) { return rsad(channel_of_f64(x)); }
-inline Whole ebdouble(f64 x) { return {eb(channel_of_f64(x))}; }
+inline Double rsadouble(f64 x, f64 &slot) { return rsad(channel_of_f64(x), slot); }
+inline Double ebdouble(f64 x, f64 &) { return whole(eb(channel_of_f64(x))); }
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
-inline Whole sbdouble(f64 n, f64 etat) { return {sb(channel_of_f64(n), channel_of_f64(etat))}; }
+inline Double sbdouble(f64 n, f64 etat) { return whole(sb(channel_of_f64(n), channel_of_f64(etat))); }
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
-inline Whole rsbdouble(f64 n) { return {rsb(channel_of_f64(n))}; }
+inline Double rsbdouble(f64 n, f64 &) { return whole(rsb(channel_of_f64(n))); }
 
 /* Single precision: widened exactly on the way in, rounded to nearest on
    the way out.  eas is a fixed value, whatever the channel. */
 inline f32 eas(int32_t) { return NOMBRE_77_77; }
-inline f32 sas(int32_t n, f32 val) { return f32_of_f64(sad(n, f64_of_f32(val))); }
-inline f32 rsas(int32_t n) { return f32_of_f64(rsad(n)); }
-inline f32 ead_single(int32_t n) { return f32_of_f64(ead(n)); }
+inline f32 sas(int32_t n, f32 val)
+{
+    f64 v = f64_of_f32(val);
+    return f32_of_f64(f64_of_double(sad(n, v)));
+}
+inline f32 rsas(int32_t n)
+{
+    f64 slot;
+    return f32_of_f64(f64_of_double(rsad(n, slot)));
+}
+inline f32 ead_single(int32_t n)
+{
+    f64 slot;
+    return f32_of_f64(f64_of_double(ead(n, slot)));
+}
 
 } // namespace op
 

@@ -14,13 +14,15 @@
  * to a double, so it is rounded twice.
  *
  * Every rounded operation is one x87 operation in 64-bit precision, to
- * nearest, inside an FpuScope; whatever the host's control word is, the
- * texts and values are the same.  No C library, no state, no allocation.
+ * nearest, inside an FpuScope run by x87_run(); whatever the host's control
+ * word is and whatever it left on the x87 stack, the texts and values are
+ * the same.  No C library, no state, no allocation.
  */
 #include "numtext.h"
 
 #include "fpuscope.h"
 #include "ieee.h"
+#include "x87stack.h"
 
 typedef long double ext;    /* x87 extended: 64-bit significand, 15-bit exponent */
 
@@ -29,7 +31,9 @@ enum {
     FIELD = 22,             /* shorter texts are right-aligned in this */
     TEXT_MAX = 255,         /* longer texts read as 0.0 */
     POW_STAGE = 4930,       /* largest power of ten applied in one stage */
-    EXP_CAP = 9863          /* see read_exponent() */
+    EXP_CAP = 9863,         /* see read_exponent() */
+    TERMS_MAX = 309,        /* terms of the division chain of the largest double */
+    SCALE_MAX = 323         /* tens that bring the least subnormal to 0.494 */
 };
 
 /* An extended value from its sign-and-exponent field and its significand
@@ -160,7 +164,7 @@ static inline void increment(char *s, int i)
  * The digit string of |x| (bits a, finite, sign clear): s[0] is the guard
  * digit, the digits follow.  Returns the count of characters in s, guard
  * included, and sets *ep to the decimal exponent of the digit after the
- * guard.  Runs inside the caller's FpuScope.
+ * guard.  Runs inside an FpuScope.
  */
 static int digit_string(uint64_t a, char *s, int *ep)
 {
@@ -175,8 +179,8 @@ static int digit_string(uint64_t a, char *s, int *ep)
 
     /* Integer part: Q(1) = D, Q(k+1) = Q(k) / 10, up to the first term that
        is not above ONE_MINUS_BIAS; m terms come before it, Q(k) is kept at
-       ring[k % 16]. */
-    for (q = d; q > ONE_MINUS_BIAS; q = q / 10)
+       ring[k % 16].  No double has more than TERMS_MAX of them. */
+    for (q = d; q > ONE_MINUS_BIAS && m < TERMS_MAX; q = q / 10)
         ring[++m & 15] = q;
 
     /* Integer digits, from the smallest term back: each is the term less
@@ -206,11 +210,13 @@ static int digit_string(uint64_t a, char *s, int *ep)
     }
 
     /* Fraction: what the integer digits left, or for |x| <= ONE_MINUS_BIAS
-       the value itself, brought up to TENTH_MINUS_BIAS or above by tens. */
+       the value itself, brought up to TENTH_MINUS_BIAS or above by tens;
+       SCALE_MAX of them do it for the least double.  (The bounds only say
+       what the steps already imply: no value runs longer.) */
     if (d > ONE_MINUS_BIAS) {
         d = d - whole(d);
     } else if (d != 0) {
-        while (d < TENTH_MINUS_BIAS) {
+        for (int k = 0; d < TENTH_MINUS_BIAS && k < SCALE_MAX; k++) {
             d = d * 10;
             e--;
         }
@@ -282,7 +288,41 @@ static size_t right_align(char *out, size_t len)
     return len;
 }
 
-size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX])
+/* The digit string, computed in the device's arithmetic: every result is
+   in memory before the host's control word returns. */
+struct DigitJob {
+    uint64_t a;
+    char *s;
+    int n, e;
+};
+
+static void digit_job(void *arg)
+{
+    DigitJob *j = (DigitJob *)arg;
+    FpuScope fpu(FPU_EXTENDED);
+    uint64_t a = j->a;
+    int e, n;
+    fpu_in(a);
+    n = digit_string(a, j->s, &e);
+    fpu_out(n);
+    fpu_out(e);
+    j->n = n;
+    j->e = e;
+}
+
+/* The x87 work through x87_run(), or straight, for a caller already inside
+   it (STACK_FREE). */
+enum X87Stack { STACK_CHECKED, STACK_FREE };
+
+static inline void run_x87(X87Stack st, void (*work)(void *), void *arg)
+{
+    if (st == STACK_FREE)
+        work(arg);
+    else
+        x87_run(work, arg);
+}
+
+static inline size_t chaine_de_nombre(uint64_t x, char out[CHAINE_MAX], X87Stack st)
 {
     uint64_t a = x & ~F64_SIGN;
     char *s = out + 1, *t;      /* the digit string goes after the sign */
@@ -299,13 +339,10 @@ size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX])
         return FIELD;
     }
 
-    {
-        FpuScope fpu(FPU_EXTENDED);
-        fpu_in(a);
-        n = digit_string(a, s, &e);
-        fpu_out(n);
-        fpu_out(e);
-    }   /* every result is in out[] before the host's control word returns */
+    DigitJob job = {a, s, 0, 0};
+    run_x87(st, digit_job, &job);
+    n = job.n;
+    e = job.e;
 
     /* First significant digit, point, the others.  An unused guard digit is
        dropped; one that a carry reached leads, a power of ten higher. */
@@ -410,7 +447,41 @@ static ext scale(ext acc, int exp, int down)
     return down ? acc / pw : acc * pw;
 }
 
-uint64_t NOMBREDECHAINE(const char *ch, size_t len)
+/* The value of a text whose form has been checked: the digits, divided by
+   the power of ten of the fraction, times or divided by that of the
+   exponent; rounded to a double in memory before the host's control word
+   returns. */
+struct ValueJob {
+    const char *digits;
+    int ndigits, nfrac, neg, exp, down;
+    uint64_t r;
+};
+
+static void value_job(void *arg)
+{
+    ValueJob *j = (ValueJob *)arg;
+    FpuScope fpu(FPU_EXTENDED);
+    ext acc = take_digits(j->digits, j->ndigits);
+    if (j->nfrac >= 0)
+        acc = acc / pow10_ext(j->nfrac);
+
+    /* A zero mantissa is zero of the text's sign whatever the exponent (no
+       0 x inf); beyond the range, the infinity or zero of the sign. */
+    if (acc == 0) {
+        j->r = j->neg ? F64_SIGN : 0;
+        return;
+    }
+    if (j->neg)
+        acc = -acc;
+    if (j->exp != 0)
+        acc = scale(acc, j->exp, j->down);
+
+    double r = (double)acc;     /* to nearest, subnormals and signed zero included */
+    fpu_out(r);
+    __builtin_memcpy(&j->r, &r, 8);
+}
+
+static inline uint64_t nombre_de_chaine(const char *ch, size_t len, X87Stack st)
 {
     const char *p = ch, *end = ch + len, *digits, *frac;
     int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
@@ -443,35 +514,32 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len)
     if (p != end)               /* anything after the number */
         return 0;
 
-    /* Then the value: the digits, divided by the power of ten of the
-       fraction, times or divided by that of the exponent. */
-    FpuScope fpu(FPU_EXTENDED);
-    ext acc = take_digits(digits, nint + (nfrac > 0 ? nfrac : 0));
-    if (nfrac >= 0)
-        acc = acc / pow10_ext(nfrac);
-
-    /* A zero mantissa is zero of the text's sign whatever the exponent (no
-       0 x inf); beyond the range, the infinity or zero of the sign. */
-    if (acc == 0)
-        return neg ? F64_SIGN : 0;
-    if (neg)
-        acc = -acc;
-    if (exp != 0)
-        acc = scale(acc, exp, down);
-
-    double r = (double)acc;     /* to nearest, subnormals and signed zero included */
-    fpu_out(r);
-    uint64_t b;
-    __builtin_memcpy(&b, &r, 8);
-    return b;
+    ValueJob job = {digits, nint + (nfrac > 0 ? nfrac : 0), nfrac, neg, exp, down, 0};
+    run_x87(st, value_job, &job);
+    return job.r;
 }
 
-uint64_t NOMBREDUTEXTE(const char *z)
+/*
+ * A host's text is read once, into a copy: whatever another thread does to
+ * it meanwhile, measuring, checking and parsing all see the same bytes,
+ * and no byte past the 256th is read.
+ */
+static inline uint64_t nombre_du_texte(const char *z, X87Stack st)
 {
+    char t[TEXT_MAX + 1];
     size_t n = 0;
-    if (!z)
-        z = "";
-    while (n <= TEXT_MAX && z[n])   /* 256 bytes at most: a 256th makes it too long */
-        n++;
-    return NOMBREDECHAINE(z, n);
+    if (z) {
+        const volatile char *v = z;
+        char c;
+        while (n <= TEXT_MAX && (c = v[n]) != 0)   /* a 256th byte makes it too long */
+            t[n++] = c;
+    }
+    return nombre_de_chaine(t, n, st);
 }
+
+size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_CHECKED); }
+uint64_t NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
+uint64_t NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
+
+size_t CHAINEDENOMBRE_X87(uint64_t x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_FREE); }
+uint64_t NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }

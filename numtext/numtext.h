@@ -2,7 +2,8 @@
  * Number texts: the fixed 22-character exponent form in which the text
  * entry points write numbers (" 3.33330000000000E+002"), and the reading
  * of texts as numbers.  Both follow the device's own procedure, computed in
- * x87 extended precision; they read no locale and no host setting.
+ * x87 extended precision; they read no locale and no host setting, and
+ * give the same results whatever the host left on the x87 stack.
  */
 #ifndef FANTOMIO_NUMTEXT_H
 #define FANTOMIO_NUMTEXT_H
@@ -24,5 +25,10 @@ uint64_t NOMBREDECHAINE(const char *ch, size_t len);
    as the empty text, and no byte past the 256th is read (a longer text
    reads as 0.0 anyway). */
 uint64_t NOMBREDUTEXTE(const char *z);
+
+/* The same, for a caller inside x87_run(), which has made the whole x87
+   stack free already: they skip its check. */
+size_t CHAINEDENOMBRE_X87(uint64_t x, char out[CHAINE_MAX]);
+uint64_t NOMBREDUTEXTE_X87(const char *z);
 
 #endif

@@ -8,6 +8,8 @@
 
 namespace {
 
+uint64_t date_now() { uint64_t v; DATEFRACTIONDEJOUR(&v); return v; }
+
 HorlogeLecture fixed;
 HorlogeLecture fixed_reading() { return fixed; }
 
@@ -63,7 +65,7 @@ TEST(Clock, DateTimeValues)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.t.annee << "-" << c.t.mois << "-" << c.t.jour);
         FixedClock clock(c.t);
-        EXPECT_EQ(DATEFRACTIONDEJOUR(), bits_of(c.value));
+        EXPECT_EQ(date_now(), bits_of(c.value));
     }
 }
 
@@ -107,7 +109,8 @@ TEST(Clock, DayCountsAreConsecutiveFromYear1To9999)
     EXPECT_EQ(expected, 2958466);
 }
 
-// The fraction of every millisecond of the day splits back to its own fields.
+// The fraction of every millisecond of the day splits back to its own fields,
+// which is why the second counts are taken from the fields.
 TEST(Clock, EveryMillisecondOfTheDaySplitsBack)
 {
     uint32_t bad = 0;
@@ -134,7 +137,7 @@ TEST(Clock, DateTimeValueSplitsBackToTheTime)
             t.heure = ms / 3600000; t.minute = ms / 60000 % 60;
             t.seconde = ms / 1000 % 60; t.milli = ms % 1000;
             FixedClock clock(t);
-            HeureParts p = HEUREDEFRACTION(DATEFRACTIONDEJOUR());
+            HeureParts p = HEUREDEFRACTION(date_now());
             ASSERT_TRUE(p.heure == t.heure && p.minute == t.minute && p.seconde == t.seconde &&
                         p.milli == t.milli) << t.annee << " at ms " << ms;
         }
@@ -157,7 +160,7 @@ TEST(Clock, RealClockGivesValuesInRange)
 {
     EXPECT_LT(SECONDEDANSMIN(), 60);
     EXPECT_LT(SECONDEDANSJOUR(), 86400u);
-    double v = double_of(DATEFRACTIONDEJOUR());
+    double v = double_of(date_now());
     EXPECT_GT(v, 36526.0);    // after 2000
     EXPECT_LT(v, 2958466.0);
 }

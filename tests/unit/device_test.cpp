@@ -8,6 +8,11 @@
 
 namespace {
 
+/* The double results, as bits. */
+uint64_t ead_(int32_t n) { uint64_t slot; return f64_of_double(ead(n, slot)); }
+uint64_t sad_(int32_t n, uint64_t v) { return f64_of_double(sad(n, v)); }
+uint64_t rsad_(int32_t n) { uint64_t slot; return f64_of_double(rsad(n, slot)); }
+
 class Device : public testing::Test {
 protected:
     void SetUp() override { MEMOSA = 0; MEMOSAD = 0; memset(MEMOSB, 0, sizeof MEMOSB); }
@@ -51,12 +56,12 @@ TEST_F(Device, FixedAndSentinelInputs)
 {
     EXPECT_EQ(ea(2), 222);
     EXPECT_EQ(ea(3), 333);
-    EXPECT_EQ(ead(3), bits_of(333.33));
+    EXPECT_EQ(ead_(3), bits_of(333.33));
     EXPECT_EQ(eb(0), 0);
     EXPECT_EQ(eb(1), 1);
     for (int32_t n : OUTSIDE) {
         EXPECT_EQ(ea(n), 777) << n;
-        EXPECT_EQ(ead(n), bits_of(-777.0)) << n;
+        EXPECT_EQ(ead_(n), bits_of(-777.0)) << n;
     }
     for (int32_t n : {-1, 2, 3, INT32_MIN})
         EXPECT_EQ(eb(n), 777) << n;
@@ -66,7 +71,7 @@ TEST_F(Device, ClockInputsAreInRange)
 {
     EXPECT_LT((uint32_t)ea(0), 60u);
     EXPECT_LT((uint32_t)ea(1), 86400u);
-    double s = double_of(ead(0)), d = double_of(ead(1)), t = double_of(ead(2));
+    double s = double_of(ead_(0)), d = double_of(ead_(1)), t = double_of(ead_(2));
     EXPECT_TRUE(s >= 0 && s < 60 && s == (int)s);
     EXPECT_TRUE(d >= 0 && d < 86400 && d == (int)d);
     EXPECT_GT(t, 45000.0);
@@ -96,13 +101,13 @@ TEST_F(Device, AnalogOutputDoubleViewKeepsEveryBit)
                                0xFFF8000000000001ull, 0x7FF0000000000001ull /* signalling */,
                                0x0000000000000001ull, bits_of(1.7976931348623157e308)};
     for (uint64_t v : values) {
-        EXPECT_EQ(sad(0, v), v);
-        EXPECT_EQ(rsad(0), v);
+        EXPECT_EQ(sad_(0, v), v);
+        EXPECT_EQ(rsad_(0), v);
     }
-    sad(0, bits_of(2.5));
-    EXPECT_EQ(sad(1, bits_of(9.0)), bits_of(-777.0));
-    EXPECT_EQ(rsad(1), bits_of(-777.0));
-    EXPECT_EQ(rsad(0), bits_of(2.5));
+    sad_(0, bits_of(2.5));
+    EXPECT_EQ(sad_(1, bits_of(9.0)), bits_of(-777.0));
+    EXPECT_EQ(rsad_(1), bits_of(-777.0));
+    EXPECT_EQ(rsad_(0), bits_of(2.5));
     EXPECT_EQ(rsa(0), 0);
 }
 
