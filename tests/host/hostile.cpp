@@ -396,6 +396,19 @@ const char *clock_name(Clock c)
     return n[c];
 }
 
+const char *clock_expected(Clock c, const SYSTEMTIME &t0, const SYSTEMTIME &t1, char *buf, size_t n)
+{
+    double a = dval(clock_value(c, reading_ms(t0))), b = dval(clock_value(c, reading_ms(t1)));
+    char v[64];
+    if (c == DATETIME)
+        snprintf(v, sizeof v, a == b ? "%.17g" : "%.17g to %.17g", a, b);
+    else
+        snprintf(v, sizeof v, a == b ? "%.0f" : "%.0f to %.0f", a, b);
+    snprintf(buf, n, "%s (the %s from %02u:%02u:%02u.%03u to %02u:%02u:%02u.%03u)", v, clock_name(c), t0.wHour,
+             t0.wMinute, t0.wSecond, t0.wMilliseconds, t1.wHour, t1.wMinute, t1.wSecond, t1.wMilliseconds);
+    return buf;
+}
+
 int64_t reading_ms(const SYSTEMTIME &t)
 {
     return (int64_t)days_since_1899_12_30(t.wYear, t.wMonth, t.wDay) * 86400000
@@ -505,4 +518,27 @@ bool date_text_value(const char *s, double *v)
             return false;
     *v = strtod(s, nullptr);
     return true;
+}
+
+const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n)
+{
+    size_t at = 0;
+    buf[0] = 0;
+    for (int i = 0; e.args[i] && at < n; ++i) {
+        const char *sep = i ? ", " : "";
+        uint64_t a = argv[i];
+        int w = 0;
+        switch (e.args[i]) {
+        case 'i': w = snprintf(buf + at, n - at, "%s%d", sep, (int32_t)a); break;
+        case 'd': w = snprintf(buf + at, n - at, "%s0x%016llX (%.17g)", sep, (unsigned long long)a, dval(a)); break;
+        case 'f': w = snprintf(buf + at, n - at, "%s0x%08X", sep, (uint32_t)a); break;
+        case 't': w = snprintf(buf + at, n - at, "%s\"%s\"", sep, (const char *)(uintptr_t)a); break;
+        case 'p':
+            w = snprintf(buf + at, n - at, "%s&0x%016llX", sep, (unsigned long long)dbits(*(const double *)(uintptr_t)a));
+            break;
+        }
+        if (w > 0)
+            at += (size_t)w;
+    }
+    return buf;
 }

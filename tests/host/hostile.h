@@ -85,6 +85,9 @@ struct Shot {
 };
 Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const X87State &in, bool df);
 
+/* The arguments of a call, for messages. */
+const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n);
+
 /* "returned", "did not return within 500 ms", "crashed: exception ..." */
 const char *ended_text(const Shot &s, char *buf, size_t n);
 
@@ -113,6 +116,9 @@ const char *clock_name(Clock c);
 
 /* Milliseconds since 30 December 1899 of a reading. */
 int64_t reading_ms(const SYSTEMTIME &t);
+
+/* "14 (the seconds in the minute from 21:54:14.219 to 21:54:14.220)" */
+const char *clock_expected(Clock c, const SYSTEMTIME &t0, const SYSTEMTIME &t1, char *buf, size_t n);
 
 /* The value (double bits) channel c gives for the millisecond ms. */
 uint64_t clock_value(Clock c, int64_t ms);

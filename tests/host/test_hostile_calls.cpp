@@ -287,29 +287,6 @@ bool clock_agrees(Clock c, const Outcome &o, int64_t from, int64_t to)
     return false;
 }
 
-const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n)
-{
-    size_t at = 0;
-    buf[0] = 0;
-    for (int i = 0; e.args[i] && at < n; ++i) {
-        const char *sep = i ? ", " : "";
-        uint64_t a = argv[i];
-        int w = 0;
-        switch (e.args[i]) {
-        case 'i': w = snprintf(buf + at, n - at, "%s%d", sep, (int32_t)a); break;
-        case 'd': w = snprintf(buf + at, n - at, "%s0x%016llX (%.17g)", sep, (unsigned long long)a, dval(a)); break;
-        case 'f': w = snprintf(buf + at, n - at, "%s0x%08X", sep, (uint32_t)a); break;
-        case 't': w = snprintf(buf + at, n - at, "%s\"%s\"", sep, (const char *)(uintptr_t)a); break;
-        case 'p':
-            w = snprintf(buf + at, n - at, "%s&0x%016llX", sep, (unsigned long long)dbits(*(const double *)(uintptr_t)a));
-            break;
-        }
-        if (w > 0)
-            at += (size_t)w;
-    }
-    return buf;
-}
-
 /* ------------------------------------------------------------------ */
 /* A host state to call from. */
 
@@ -406,9 +383,8 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
 
     if (c.clock != NOCLOCK) {
         CHECK(clock_agrees(c.clock, m.outcome, reading_ms(t0), reading_ms(t1)),
-              "%s(%s) with %s gave %s; the clock read %02u:%02u:%02u.%03u and %02u:%02u:%02u.%03u (%s)", en.label,
-              args, h.text, outcome_text(m.outcome, b1, sizeof b1), t0.wHour, t0.wMinute, t0.wSecond,
-              t0.wMilliseconds, t1.wHour, t1.wMinute, t1.wSecond, t1.wMilliseconds, clock_name(c.clock));
+              "%s(%s) with %s gave %s, expected %s", en.label, args, h.text, outcome_text(m.outcome, b1, sizeof b1),
+              clock_expected(c.clock, t0, t1, b2, sizeof b2));
     } else if (baseline) {
         CHECK(same(m.outcome, baseline->outcome), "%s(%s) with %s gave %s, from a clean state %s", en.label, args,
               h.text, outcome_text(m.outcome, b1, sizeof b1), outcome_text(baseline->outcome, b2, sizeof b2));

@@ -8,7 +8,7 @@ namespace {
 HMODULE dll;
 
 const int TEXT = 256;              /* the text's bytes, the last one readable */
-const int CALLS = 20000;           /* per entry point and argument position */
+const int CALLS = 30000;           /* per entry point and argument position */
 const int ENOUGH = 50;             /* reads past the end that settle the check */
 
 /* What the second thread writes, in turn, over the text.  A reader that

@@ -37,6 +37,7 @@ enum Expect { EXACT, CLOCKED, MEMO };
 
 struct Call {
     const char *name;
+    std::string label;   /* the name and the arguments */
     uint64_t argv[2];
     Expect expect;
     Clock clock;     /* CLOCKED */
@@ -55,9 +56,13 @@ std::vector<Call> calls(void)
         OpEntry en[8];
         int n = entries_of(dll, op, en, 8);
         CHECK(n > 0, "no entry point for %s", op);
-        for (int i = 0; i < n; ++i)
-            v.push_back({en[i].label, {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0}, x, c, want,
-                         owner});
+        for (int i = 0; i < n; ++i) {
+            Call k = {en[i].label, "", {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0}, x, c, want,
+                      owner};
+            char a[120];
+            k.label = std::string(en[i].label) + "(" + args_text(*en[i].e, k.argv, a, sizeof a) + ")";
+            v.push_back(k);
+        }
     };
     /* the clock and fixed channels of both views, in every family */
     all("ea", {I(0)}, CLOCKED, SEC, 0, -1);
@@ -164,6 +169,16 @@ const char *value_text(char kind, uint64_t bits, const uint8_t *st0, char *buf, 
     return buf;
 }
 
+const char *want_text(char kind, uint64_t want, char *buf, size_t n)
+{
+    switch (kind) {
+    case 'i': snprintf(buf, n, "%d", (int32_t)want); break;
+    case 't': snprintf(buf, n, "\"%s\"", (const char *)(uintptr_t)want); break;
+    default: snprintf(buf, n, "%.17g", dval(want)); break;
+    }
+    return buf;
+}
+
 DWORD WINAPI work(void *p)
 {
     Worker *w = (Worker *)p;
@@ -196,7 +211,7 @@ DWORD WINAPI work(void *p)
         size_t i = (size_t)((k + w->index * 7) % (long)mine.size());
         const Call &c = *mine[i];
         Prepared &q = prep[i];
-        w->current = c.name;
+        w->current = c.label.c_str();
         SYSTEMTIME t0, t1;
         if (c.expect == CLOCKED)
             GetLocalTime(&t0);
@@ -211,11 +226,11 @@ DWORD WINAPI work(void *p)
             GetLocalTime(&t1);
         InterlockedIncrement(&w->progress);
 
-        char buf[200];
+        char buf[320];
         if ((cw & 0x1F3F) != (w->cw & 0x1F3F) || mx != w->mxcsr || (sw & ~w->cw & 0x3F) || rc.fpu_tags != 0xFFFF) {
             if (!w->state_changed++) {
                 snprintf(buf, sizeof buf, "after %s: control word 0x%04X, MXCSR 0x%04X, status word 0x%04X, tag "
-                         "word 0x%04X", c.name, cw, (unsigned)mx, sw, rc.fpu_tags);
+                         "word 0x%04X", c.label.c_str(), cw, (unsigned)mx, sw, rc.fpu_tags);
                 w->state_first = buf;
             }
         }
@@ -253,15 +268,16 @@ DWORD WINAPI work(void *p)
         Tally &t = w->tally[i];
         t.made++;
         if (!ok && !t.wrong++) {
-            char v[120];
+            char v[120], x[120];
             if (c.expect == CLOCKED)
-                snprintf(buf, sizeof buf, "%s; the clock read %02u:%02u:%02u.%03u and %02u:%02u:%02u.%03u (%s)",
-                         value_text(kind, got, rc.st0, v, sizeof v), t0.wHour, t0.wMinute, t0.wSecond,
-                         t0.wMilliseconds, t1.wHour, t1.wMinute, t1.wSecond, t1.wMilliseconds, clock_name(c.clock));
+                snprintf(buf, sizeof buf, "%s, expected %s", value_text(kind, got, rc.st0, v, sizeof v),
+                         clock_expected(c.clock, t0, t1, x, sizeof x));
             else if (c.expect == MEMO)
-                snprintf(buf, sizeof buf, "%s, which was never written", value_text(kind, got, rc.st0, v, sizeof v));
+                snprintf(buf, sizeof buf, "%s, expected one of the values written", value_text(kind, got, rc.st0, v,
+                         sizeof v));
             else
-                snprintf(buf, sizeof buf, "%s", value_text(kind, got, rc.st0, v, sizeof v));
+                snprintf(buf, sizeof buf, "%s, expected %s", value_text(kind, got, rc.st0, v, sizeof v),
+                         want_text(kind, c.want, x, sizeof x));
             t.first = buf;
         }
     }
@@ -380,8 +396,8 @@ void test_hostile_threads(void)
         for (size_t i = 0; i < mine.size(); ++i) {
             const Tally &t = w.tally[i];
             const Call &c = *mine[i];
-            CHECK(t.wrong == 0, "%s gave a wrong value in %ld of %ld calls; the first: %s", c.name, t.wrong, t.made,
-                  t.first.c_str());
+            CHECK(t.wrong == 0, "%s gave a wrong value in %ld of %ld calls; the first: %s", c.label.c_str(), t.wrong,
+                  t.made, t.first.c_str());
         }
     }
     g_context = "";
