@@ -92,6 +92,7 @@ const char *g_group = "";
 HANDLE g_watchdog;
 volatile LONG g_stop;
 PVOID g_handler;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter;
 
 /* The guard page. */
 BYTE *volatile g_guard;
@@ -179,6 +180,19 @@ LONG CALLBACK hostile_handler(EXCEPTION_POINTERS *x)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+/* A fault that nothing handled, in any thread: a failed check, the
+   counts so far, and the end of the process. */
+LONG WINAPI unhandled(EXCEPTION_POINTERS *x)
+{
+    CHECK(0, "exception 0x%08lX at %p in thread %lu: the group stops here",
+          (unsigned long)x->ExceptionRecord->ExceptionCode, x->ExceptionRecord->ExceptionAddress,
+          (unsigned long)GetCurrentThreadId());
+    report(g_group);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 /* Processor time the thread has used, in milliseconds. */
 int64_t cpu_ms(HANDLE t)
 {
@@ -244,6 +258,7 @@ void guard_start(DWORD hang_ms, int max_hangs, const char *group)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     g_handler = AddVectoredExceptionHandler(1, hostile_handler);
+    g_previous_filter = SetUnhandledExceptionFilter(unhandled);
     g_stop = 0;
     g_watchdog = CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
 }
@@ -254,6 +269,7 @@ void guard_stop(void)
     WaitForSingleObject(g_watchdog, INFINITE);
     CloseHandle(g_watchdog);
     RemoveVectoredExceptionHandler(g_handler);
+    SetUnhandledExceptionFilter(g_previous_filter);
     CloseHandle(g_thread);
 }
 

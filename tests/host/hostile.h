@@ -13,6 +13,8 @@
  *    the call: the thread is sent back out of the trampoline, and the call
  *    is reported as crashed or hung.
  * Guarded calls are made from one thread, the one that called guard_start.
+ * A fault that nothing handles, in any thread, is a failed check that ends
+ * the process with the counts so far.
  */
 #ifndef FANTOMIO_HOSTILE_H
 #define FANTOMIO_HOSTILE_H
