@@ -172,7 +172,7 @@ std::string alias_of(const Export &e)
 struct Arg {
     uint32_t w[2];   /* the value's words: an integer, a pointer, single or double bits */
     bool null;       /* texts and psad's pointer: a null pointer */
-    double pointee;  /* psad: the double pointed to */
+    uint32_t pointee[2];  /* psad: the double pointed to, as words */
 };
 
 /* The registers and stack words of a call of e, words[0] nearest the
@@ -187,7 +187,7 @@ void lay_out(const Export &e, const Arg *args, RawCall *c, uint32_t *words)
     uint32_t regs[3] = {0, 0, 0};
     auto word = [&](int i, int k) -> uint32_t {
         if (s.args[i] == 'p')
-            return args[i].null ? 0 : (uint32_t)(uintptr_t)&args[i].pointee;
+            return args[i].null ? 0 : (uint32_t)(uintptr_t)args[i].pointee;
         return args[i].w[k];
     };
     if (is_register(e)) {
@@ -282,47 +282,30 @@ bool parse_bits(const char *s, int digits, uint64_t *out)
     return true;
 }
 
-/* As C reads a double (3.5, -1e300, inf, nan, 0x1p-3) or bits "#" and 16
-   hex digits.  A value beyond the double range is refused; one below it
-   reads as the nearest denormal or zero. */
-Num parse_double(const char *s, double *out)
+/* As C reads a double or a single (3.5, -1e300, inf, nan, 0x1p-3), or its
+   bits as "#" and 16 or 8 hex digits; the result is the bits, never held
+   in a floating-point variable, which on the x87 would quiet a signalling
+   NaN.  A value beyond the type's range is refused; one below it reads as
+   the nearest denormal or zero. */
+template <class T> Num parse_real(const char *s, uint64_t *bits)
 {
-    uint64_t b;
-    if (parse_bits(s, 16, &b)) {
-        memcpy(out, &b, 8);
+    if (parse_bits(s, 2 * sizeof(T), bits))
         return Num::ok;
-    }
     if (!*s || isspace((unsigned char)*s) || *s == '#')
         return Num::bad;
     char *end;
     errno = 0;
-    double d = strtod(s, &end);
+    T x;
+    if constexpr (sizeof(T) == 8)
+        x = strtod(s, &end);
+    else
+        x = strtof(s, &end);
     if (*end)
         return Num::bad;
-    if (errno == ERANGE && isinf(d))
+    if (errno == ERANGE && isinf(x))
         return Num::range;
-    *out = d;
-    return Num::ok;
-}
-
-Num parse_single(const char *s, float *out)
-{
-    uint64_t b;
-    if (parse_bits(s, 8, &b)) {
-        uint32_t u = (uint32_t)b;
-        memcpy(out, &u, 4);
-        return Num::ok;
-    }
-    if (!*s || isspace((unsigned char)*s) || *s == '#')
-        return Num::bad;
-    char *end;
-    errno = 0;
-    float f = strtof(s, &end);
-    if (*end)
-        return Num::bad;
-    if (errno == ERANGE && isinf(f))
-        return Num::range;
-    *out = f;
+    *bits = 0;
+    memcpy(bits, &x, sizeof(T));   /* the low bytes: x86 is little-endian */
     return Num::ok;
 }
 
@@ -350,35 +333,31 @@ long count_arg(const char *who, const char *s, long lo, long hi, const char *uni
     }
 }
 
+template <class T> uint64_t real_arg(const char *who, const char *s)
+{
+    const char *type = sizeof(T) == 8 ? "double" : "single";
+    uint64_t bits;
+    switch (parse_real<T>(s, &bits)) {
+    case Num::ok: return bits;
+    case Num::bad: fail("%s '%s' is not a %s (as C writes one, or # and %d hex digits)", who, s, type,
+                        2 * (int)sizeof(T));
+    default: fail("%s '%s' is out of range (beyond the largest %s; infinity is inf)", who, s, type);
+    }
+}
+
 void parse_arg(const char *who, char kind, const char *s, Arg *a)
 {
     a->null = false;
     if (kind == 'i') {
         a->w[0] = int_arg(who, s);
+    } else if (kind == 'p' && !strcmp(s, "(null)")) {
+        a->null = true;
     } else if (kind == 'd' || kind == 'p') {
-        double d;
-        if (kind == 'p' && !strcmp(s, "(null)")) {
-            a->null = true;
-            return;
-        }
-        Num r = parse_double(s, &d);
-        if (r == Num::bad)
-            fail("%s '%s' is not a double (as C writes one, or # and 16 hex digits)", who, s);
-        if (r == Num::range)
-            fail("%s '%s' is out of range (beyond the largest double; infinity is inf)", who, s);
-        uint64_t b;
-        memcpy(&b, &d, 8);
-        a->pointee = d;
-        a->w[0] = (uint32_t)b;
-        a->w[1] = (uint32_t)(b >> 32);
+        uint64_t b = real_arg<double>(who, s);
+        a->w[0] = a->pointee[0] = (uint32_t)b;
+        a->w[1] = a->pointee[1] = (uint32_t)(b >> 32);
     } else if (kind == 'f') {
-        float f;
-        Num r = parse_single(s, &f);
-        if (r == Num::bad)
-            fail("%s '%s' is not a single (as C writes one, or # and 8 hex digits)", who, s);
-        if (r == Num::range)
-            fail("%s '%s' is out of range (beyond the largest single; infinity is inf)", who, s);
-        memcpy(&a->w[0], &f, 4);
+        a->w[0] = (uint32_t)real_arg<float>(who, s);
     } else {   /* text */
         a->null = !strcmp(s, "(null)");
         a->w[0] = a->null ? 0 : (uint32_t)(uintptr_t)s;
@@ -723,14 +702,13 @@ void put_result(const Result &r)
    "value" and "bytes" (texts) or "address" and "target" (pointers). */
 void put_json_int(uint32_t v) { put("\"type\":\"int\",\"value\":%d,\"bits\":\"0x%08X\"", (int)v, v); }
 
-void put_json_real(double d, bool single)
+/* bits apart from the value: a signalling NaN that passed through the
+   x87 would come out quiet. */
+void put_json_real(double d, uint64_t bits, bool single)
 {
     put("\"type\":\"%s\",\"value\":", single ? "single" : "double");
     put_json_double(d);
-    if (single)
-        put(",\"bits\":\"0x%08X\"", bits_of((float)d));
-    else
-        put(",\"bits\":\"0x%016llX\"", (unsigned long long)bits_of(d));
+    put(single ? ",\"bits\":\"0x%08llX\"" : ",\"bits\":\"0x%016llX\"", (unsigned long long)bits);
 }
 
 void put_json_text(const char *t)
@@ -748,8 +726,8 @@ void put_json_result(const Result &r)
 {
     switch (r.kind) {
     case 'i': put_json_int(r.eax); break;
-    case 'd': put_json_real(r.d, false); break;
-    case 'f': put_json_real(r.f, true); break;
+    case 'd': put_json_real(r.d, bits_of(r.d), false); break;
+    case 'f': put_json_real(r.f, bits_of(r.f), true); break;
     case 't': put_json_text(text_of(r)); break;
     default:
         put("\"type\":\"%s\",\"address\":\"0x%08X\",\"target\":", r.kind == 'P' ? "double*" : "single*",
@@ -757,26 +735,30 @@ void put_json_result(const Result &r)
         if (!r.eax)
             put("null");
         else if (r.kind == 'P')
-            put("{"), put_json_real(r.d, false), put("}");
+            put("{"), put_json_real(r.d, bits_of(r.d), false), put("}");
         else
-            put("{"), put_json_real(r.f, true), put("}");
+            put("{"), put_json_real(r.f, bits_of(r.f), true), put("}");
     }
 }
 
 void put_json_arg(char kind, const Arg &a)
 {
+    uint64_t bits = (uint64_t)a.w[1] << 32 | a.w[0];
+    double d;
     float f;
+    memcpy(&d, &bits, 8);
+    memcpy(&f, &a.w[0], 4);
     switch (kind) {
     case 'i': put_json_int(a.w[0]); break;
-    case 'd': put_json_real(a.pointee, false); break;
-    case 'f': memcpy(&f, &a.w[0], 4); put_json_real(f, true); break;
+    case 'd': put_json_real(d, bits, false); break;
+    case 'f': put_json_real(f, a.w[0], true); break;
     case 't': put_json_text(a.null ? 0 : (const char *)(uintptr_t)a.w[0]); break;
     default:
         put("\"type\":\"double*\",\"target\":");
         if (a.null)
             put("null");
         else
-            put("{"), put_json_real(a.pointee, false), put("}");
+            put("{"), put_json_real(d, bits, false), put("}");
     }
 }
 

@@ -150,6 +150,9 @@ CASES = [
         "result": {"type": "double*", "target": {"value": -777}}}]),
     ("call --format json pceas 3", 0, [{
         "result": {"type": "single*", "target": {"type": "single", "bits": "0x43A6AA3D"}}}]),
+    ("call --format json _csas 0 #7F800001 + call --format json psad 0 #7FF0000000000001", 0, [
+        {"args": [{}, {"type": "single", "value": "nan", "bits": "0x7F800001"}]},
+        {"args": [{}, {"type": "double*", "target": {"value": "nan", "bits": "0x7FF0000000000001"}}]}]),
     ("call --format json stdsad 0 -inf", 0, [{
         "result": {"type": "double", "value": "-inf", "bits": "0xFFF0000000000000"}}]),
     # set and get
