@@ -38,6 +38,7 @@ endfunction()
 
 fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
 target_include_directories(fantomio-probe PRIVATE exports tools)
+target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
 
 add_subdirectory(tests/host)
 add_subdirectory(bench)

@@ -69,9 +69,10 @@ else()
     "echo 'no ${FANTOMIO_FPC_DIR}/ppc386: run tools/install-deps.sh --test'; exit 1")
 endif()
 
-# The probe: list, a call of every kind, every export, the error paths.
+# The probe: every command and format, every export, the exit status and
+# messages of bad input, watch's samples parsed and watch under a terminal.
 add_test(NAME kit_probe
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/probe-test.sh $<TARGET_FILE:fantomio-probe>
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/probe_test.py $<TARGET_FILE:fantomio-probe>
           $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md)
 set_tests_properties(kit_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 
