@@ -18,7 +18,7 @@
 #include "numtext.h"
 #include "ops.h"
 #include "table.h"
-#include "x87stack.h"
+#include "texts.h"
 
 namespace {
 
@@ -81,28 +81,6 @@ inline long double ret_f32(op::f32 b)
         return r;
     }
     return x87_load_f32(b);
-}
-
-/* The text entry points' work: the texts read as numbers, the operation,
-   the value written as number text into buf. */
-struct TextCall {
-    const char *x, *y;
-    char *buf;
-};
-
-template <auto O> void value_of_text(void *arg)
-{
-    TextCall *c = (TextCall *)arg;
-    f64 slot;
-    CHAINEDENOMBRE_X87(f64_of_double(O(NOMBREDUTEXTE_X87(c->x), slot)), c->buf);
-}
-
-template <auto O> void value_of_texts(void *arg)
-{
-    TextCall *c = (TextCall *)arg;
-    f64 a = NOMBREDUTEXTE_X87(c->x);
-    f64 b = NOMBREDUTEXTE_X87(c->y);
-    CHAINEDENOMBRE_X87(f64_of_double(O(a, b)), c->buf);
 }
 
 } // namespace
@@ -169,29 +147,23 @@ template <auto O> void value_of_texts(void *arg)
         return (double *)&slot;                                              \
     }
 
-/* Texts: arguments read as numbers, the first before the second; a value
-   result written as number text into a static buffer of the entry point.
-   The whole call runs inside one x87_run(), so that the host's x87 stack is
-   looked at once. */
+/* Texts: a value result written as number text into a static buffer of
+   the entry point (texts.h). */
 #define DEF_V_T(fam, name, o)                                                \
     ENTRY(V_T, fam, name, const char *, (const char *x))                     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        TextCall c = {x, nullptr, buf};                                      \
-        x87_run(value_of_text<op::o>, &c);                                   \
-        return buf;                                                          \
+        return texts::value_of_text<op::o>(x, buf);                                  \
     }
 #define DEF_V_TT(fam, name, o)                                               \
     ENTRY(V_TT, fam, name, const char *, (const char *x, const char *y))     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        TextCall c = {x, y, buf};                                            \
-        x87_run(value_of_texts<op::o>, &c);                                  \
-        return buf;                                                          \
+        return texts::value_of_texts<op::o>(x, y, buf);                              \
     }
 #define DEF_N_T(fam, name, o)                                                \
-    ENTRY(N_T, fam, name, const char *, (const char *x)) { return op::o(NOMBREDUTEXTE(x)); }
+    ENTRY(N_T, fam, name, const char *, (const char *x)) { return texts::name_of_text<op::o>(x); }
 
-#define FANTOMIO_E(shape, fam, name, o) DEF_##shape(fam, name, o)
+#define FANTOMIO_E(shape, fam, name, o, so) FANTOMIO_SHAPE_CHECK(shape); DEF_##shape(fam, name, o)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E

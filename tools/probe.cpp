@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "rawcall.h"
+#include "shapes.h"
 #include "table.h"
 
 namespace {
@@ -36,47 +37,44 @@ namespace {
 const char PROBE_VERSION[] = "1.1.0";
 
 /* ==== Shapes and call layouts ============================================
- * Everything the probe knows about how an export is declared and called:
- * the shapes, the families' rules for arguments and popped bytes, and the
- * decorated aliases.  Nothing below this section looks at a shape's
- * letters or a family's name except through these functions. */
+ * How an export is declared and called: its shape and family from the
+ * export table, laid out and named by the rules of exports/shapes.h. */
 
-/* Per shape: argument kinds in declaration order (i integer, d double,
-   f single, t text, p pointer to double), result kind (i, d, f, t, P
-   pointer to double, Q pointer to single) and the arguments as a host
-   author declares them. */
+/* The arguments as a host author declares them, by shape. */
 struct Shape {
-    const char *name, *args;
-    char result;
-    const char *decl;
+    const char *name, *decl;
 };
 
 constexpr Shape SHAPES[] = {
-    {"I_I", "i", 'i', "int N"},
-    {"T_I", "i", 't', "int N"},
-    {"D_I", "i", 'd', "int N"},
-    {"I_II", "ii", 'i', "int N, int VALUE"},
-    {"D_ID", "id", 'd', "int N, double VALEUR"},
-    {"T_V", "", 't', ""},
-    {"D_D", "d", 'd', "double X"},
-    {"T_D", "d", 't', "double X"},
-    {"D_DD", "dd", 'd', "double X, double VALUE"},
-    {"S_I", "i", 'f', "int N"},
-    {"S_IS", "if", 'f', "int N, single VAL"},
-    {"PD_I", "i", 'P', "int N"},
-    {"PD_IP", "ip", 'P', "int N, double *VALEUR"},
-    {"PS_I", "i", 'Q', "int N"},
-    {"V_T", "t", 't', "text X"},
-    {"N_T", "t", 't', "text X"},
-    {"V_TT", "tt", 't', "text X, text VALUE"},
+    {"I_I", "int N"},
+    {"T_I", "int N"},
+    {"D_I", "int N"},
+    {"I_II", "int N, int VALUE"},
+    {"D_ID", "int N, double VALEUR"},
+    {"T_V", ""},
+    {"D_D", "double X"},
+    {"T_D", "double X"},
+    {"D_DD", "double X, double VALUE"},
+    {"S_I", "int N"},
+    {"S_IS", "int N, single VAL"},
+    {"PD_I", "int N"},
+    {"PD_IP", "int N, double *VALEUR"},
+    {"PS_I", "int N"},
+    {"V_T", "text X"},
+    {"N_T", "text X"},
+    {"V_TT", "text X, text VALUE"},
 };
 
 struct Export {
-    const char *shape, *family, *name;
+    const char *shape;
+    shapes::Family family;
+    const char *name, *args;
+    char result;
 };
 
 constexpr Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, op) {#shape, #fam, #name},
+#define FANTOMIO_E(shape, fam, name, op, so)                                 \
+    {#shape, shapes::fam, #name, FANTOMIO_SHAPE_ARGS(shape), FANTOMIO_SHAPE_RESULT(shape)},
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };
@@ -102,35 +100,25 @@ const Shape &shape_of(const Export &e)
     return *s;
 }
 
-bool is_register(const Export &e) { return !strcmp(e.family, "REG"); }
-bool is_stdcall(const Export &e) { return !strcmp(e.family, "STD"); }
-bool is_cdecl(const Export &e) { return !strcmp(e.family, "CDC"); }
-
 const char *family_name(const Export &e)
 {
-    return is_register(e) ? "register" : is_stdcall(e) ? "stdcall" : "cdecl";
+    static const char *const WORDS[] = {
+#define FANTOMIO_FAMILY(fam, word) word,
+        FANTOMIO_FAMILY_TABLE
+#undef FANTOMIO_FAMILY
+    };
+    return WORDS[e.family];
 }
 
-int stack_bytes(char kind) { return kind == 'd' ? 8 : 4; }
-bool is_fp(char kind) { return kind == 'd' || kind == 'f'; }
+bool is_fp(char kind) { return shapes::floating(kind); }
 
-/* Bytes the callee pops: every argument in stdcall, the floating-point
-   ones in the register family, none in cdecl. */
-int expected_pop(const Export &e)
-{
-    if (is_cdecl(e))
-        return 0;
-    int n = 0;
-    for (const char *a = shape_of(e).args; *a; ++a)
-        if (is_stdcall(e) || is_fp(*a))
-            n += stack_bytes(*a);
-    return n;
-}
+/* Bytes the callee pops. */
+int expected_pop(const Export &e) { return shapes::popped(e.family, e.args); }
 
 /* The name argument k is declared with: "VALEUR" in "int N, double VALEUR". */
-std::string arg_name(const Shape &s, int k)
+std::string arg_name(const Export &e, int k)
 {
-    const char *p = s.decl;
+    const char *p = shape_of(e).decl;
     for (; k > 0 && p; --k)
         if ((p = strchr(p, ',')))
             ++p;
@@ -142,30 +130,12 @@ std::string arg_name(const Shape &s, int k)
     return at == std::string::npos ? part : part.substr(at + 1);
 }
 
-/* The type word of a kind in the decorated aliases. */
-const char *type_word(char kind)
-{
-    switch (kind) {
-    case 'i': return "LONGINT";
-    case 'd': return "DOUBLE";
-    case 'f': return "SINGLE";
-    default: return "PCHAR";
-    }
-}
-
-/* The decorated alias of a "_c" name: "_csad" is
-   "P$FANTOMIO_CSAD$LONGINT$DOUBLE$$DOUBLE"; "" for the other names. */
+/* The decorated alias of a "_c" name; "" for the other names. */
 std::string alias_of(const Export &e)
 {
-    if (strncmp(e.name, "_c", 2) != 0)
-        return "";
-    const Shape &s = shape_of(e);
-    std::string a = "P$FANTOMIO_";
-    for (const char *p = e.name + 1; *p; ++p)
-        a += (char)toupper((unsigned char)*p);
-    for (const char *k = s.args; *k; ++k)
-        a += std::string("$") + type_word(*k);
-    return a + "$$" + type_word(s.result);
+    char a[64];
+    shapes::alias_of(e.name, e.args, e.result, a);
+    return a;
 }
 
 /* One argument as the call passes it. */
@@ -176,39 +146,22 @@ struct Arg {
 };
 
 /* The registers and stack words of a call of e, words[0] nearest the
-   return address.  Register family: integers and pointers in EAX, EDX,
-   ECX; floating-point arguments pushed in declaration order, so the last
-   lies nearest.  Stdcall and cdecl: every argument on the stack, the first
-   nearest. */
+   return address. */
 void lay_out(const Export &e, const Arg *args, RawCall *c, uint32_t *words)
 {
-    const Shape &s = shape_of(e);
-    int nargs = (int)strlen(s.args), nw = 0, nr = 0;
-    uint32_t regs[3] = {0, 0, 0};
-    auto word = [&](int i, int k) -> uint32_t {
-        if (s.args[i] == 'p')
-            return args[i].null ? 0 : (uint32_t)(uintptr_t)args[i].pointee;
-        return args[i].w[k];
-    };
-    if (is_register(e)) {
-        for (int i = nargs - 1; i >= 0; --i)
-            if (is_fp(s.args[i]))
-                for (int k = 0; k < stack_bytes(s.args[i]) / 4; ++k)
-                    words[nw++] = word(i, k);
-        for (int i = 0; i < nargs; ++i)
-            if (!is_fp(s.args[i]))
-                regs[nr++] = word(i, 0);
-    } else {
-        for (int i = 0; i < nargs; ++i)
-            for (int k = 0; k < stack_bytes(s.args[i]) / 4; ++k)
-                words[nw++] = word(i, k);
+    uint32_t argw[4][2] = {}, regs[3];
+    for (int i = 0; e.args[i]; ++i) {
+        if (e.args[i] == 'p')
+            argw[i][0] = args[i].null ? 0 : (uint32_t)(uintptr_t)args[i].pointee;
+        else
+            argw[i][0] = args[i].w[0], argw[i][1] = args[i].w[1];
     }
+    c->nwords = (uint32_t)shapes::lay_out(e.family, e.args, argw, regs, words);
     c->eax = regs[0];
     c->edx = regs[1];
     c->ecx = regs[2];
-    c->nwords = (uint32_t)nw;
     c->words = words;
-    c->fp_result = is_fp(s.result);
+    c->fp_result = is_fp(e.result);
 }
 
 /* ==== End of the shapes and call layouts ================================= */
@@ -594,14 +547,14 @@ Call prepare(const char *name, int argc, const char *const *argv, const char *co
     if (!c.e)
         fail_no_export(name);
     c.name = name;
-    const Shape &s = shape_of(*c.e);
-    int nargs = (int)strlen(s.args);
+    const Export &e = *c.e;
+    int nargs = (int)strlen(e.args);
     if (argc != nargs)
         fail("%s takes %d argument%s (%s), given %d", c.e->name, nargs, nargs == 1 ? "" : "s",
-             nargs ? s.decl : "none", argc);
+             nargs ? shape_of(e).decl : "none", argc);
     for (int i = 0; i < nargs; ++i) {
-        std::string who = labels ? labels[i] : std::string(c.e->name) + ": " + arg_name(s, i);
-        parse_arg(who.c_str(), s.args[i], argv[i], &c.args[i]);
+        std::string who = labels ? labels[i] : std::string(c.e->name) + ": " + arg_name(e, i);
+        parse_arg(who.c_str(), e.args[i], argv[i], &c.args[i]);
         c.texts.push_back(argv[i]);
     }
     return c;
@@ -638,7 +591,7 @@ Result invoke(const Call &c)
     raw_call(&rc);
 
     Result r = {};
-    r.kind = shape_of(*c.e).result;
+    r.kind = c.e->result;
     r.eax = rc.out_eax;
     r.popped = rc.popped;
     if (rc.fp_result) {
@@ -766,17 +719,16 @@ void put_json_arg(char kind, const Arg &a)
    family with the bytes popped; or one JSON object. */
 void put_call(const Call &c, const Result &r, bool json)
 {
-    const Shape &s = shape_of(*c.e);
     int want = expected_pop(*c.e);
     if (json) {
         put("{\"export\":");
         put_json_string(c.name);
         put(",\"family\":\"%s\",\"args\":[", family_name(*c.e));
         for (size_t i = 0; i < c.texts.size(); ++i) {
-            put("%s{\"name\":\"%s\",\"text\":", i ? "," : "", arg_name(s, (int)i).c_str());
+            put("%s{\"name\":\"%s\",\"text\":", i ? "," : "", arg_name(*c.e, (int)i).c_str());
             put_json_string(c.texts[i]);
             put(",");
-            put_json_arg(s.args[i], c.args[i]);
+            put_json_arg(c.e->args[i], c.args[i]);
             put("}");
         }
         put("],\"result\":{");
@@ -1270,7 +1222,7 @@ void put_usage()
         const Shape &s = shape_of(e);
         const char *res = "";
         for (int i = 0; i < 12; i += 2)
-            if (RESULT[i][0] == s.result)
+            if (RESULT[i][0] == e.result)
                 res = RESULT[i + 1];
         char sig[64];
         snprintf(sig, sizeof sig, "(%s) -> %s", s.decl, res);
