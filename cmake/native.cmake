@@ -6,8 +6,14 @@ target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
 
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
-target_include_directories(fantomio PRIVATE ${CORE_INCLUDES})
+target_include_directories(fantomio PRIVATE ${EXPORT_INCLUDES})
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
+
+# The benchmark's code paths on the native core, for callgrind
+# (bench/profile.sh).
+add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
+target_include_directories(native_profile PRIVATE exports)
+target_link_libraries(native_profile PRIVATE fantomio_core)
 
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)

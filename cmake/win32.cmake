@@ -7,7 +7,7 @@ set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-r
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}
   exports/entries.cpp exports/dllmain.cpp exports/fantomio.def exports/fantomio.rc)
-target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
+target_include_directories(FANTOMIO PRIVATE ${EXPORT_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
 # Relocatable, no executable data, no SEH handlers (the DLL has none).
@@ -41,6 +41,7 @@ target_include_directories(fantomio-probe PRIVATE exports tools)
 target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
 
 add_subdirectory(tests/host)
+add_subdirectory(tests/stability)
 add_subdirectory(bench)
 include(cmake/hostkit.cmake)
 add_subdirectory(tests/kit)

@@ -49,7 +49,7 @@ struct Export {
 };
 
 const Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, o) {#shape, #fam, #name, #o},
+#define FANTOMIO_E(shape, fam, name, o, so) {#shape, #fam, #name, #o},
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };
