@@ -36,6 +36,13 @@ if(KIT_CLANG AND KIT_LLD_LINK)
   add_custom_target(fantomio-msvc-host ALL DEPENDS ${msvc_exe})
   add_dependencies(fantomio-msvc-host fantomio_implibs)
   add_test(NAME kit_msvc_host COMMAND wine ${msvc_exe})
+  # The register family named in MSVC mode stops the build; FANTOMIO.lib
+  # has none of it, libFANTOMIO.dll.a all of it.
+  find_program(KIT_LLVM_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
+  add_test(NAME kit_msvc_register_trap
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/msvc_trap.py ${KIT_CLANG} ${KIT_LLD_LINK}
+            ${KIT_LLVM_NM} ${CMAKE_SOURCE_DIR}/include ${MS_IMPLIB} ${GNU_IMPLIB}
+            ${CMAKE_SOURCE_DIR}/docs/exports.md)
 else()
   message(STATUS "clang or lld-link not found: no MSVC-mode host")
 endif()
