@@ -14,6 +14,20 @@ target_link_options(FANTOMIO PRIVATE -O2 -flto -s -nostdlib -nostartfiles
   -Wl,-e,_FantomioEntry@12 -Wl,--dynamicbase -Wl,--nxcompat
   -Wl,--enable-reloc-section -Wl,--no-insert-timestamp)
 target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)
+
+# The version resource shows the project version in four numbers (1.0.0 is
+# 1.0.0.0), from a header written here.
+set(FANTOMIO_FILE_VERSION ${PROJECT_VERSION_MAJOR})
+foreach(part MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    string(APPEND FANTOMIO_FILE_VERSION ".0")
+  else()
+    string(APPEND FANTOMIO_FILE_VERSION ".${PROJECT_VERSION_${part}}")
+  endif()
+endforeach()
+string(REPLACE "." "," FANTOMIO_FILE_VERSION_RC ${FANTOMIO_FILE_VERSION})
+configure_file(exports/fantomio_version.h.in ${CMAKE_BINARY_DIR}/version/fantomio_version.h @ONLY)
+target_include_directories(FANTOMIO PRIVATE ${CMAKE_BINARY_DIR}/version)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 # Hosts are linked statically so that they need no MinGW runtime DLLs.

@@ -145,9 +145,30 @@ int popped(const Export &e)
     return !strcmp(e.family, "REG") ? s.reg_stack : s.stack;
 }
 
+/* The three families as a host author needs them. */
+struct Family {
+    const char *code, *name, *names, *ints, *floats, *pops;
+};
+
+const Family FAMILIES[] = {
+    {"REG", "register", "`ea`, `sad`, `eadouble`, `pead`, `psad` …",
+     "first three in EAX, EDX, ECX, in declaration order",
+     "on the stack, pushed in declaration order (the last nearest the return address)",
+     "the callee"},
+    {"STD", "stdcall", "`stdea`, `stdsad`, `stdeadstr`, `pstdead`, `titreparam` …",
+     "on the stack, pushed last to first (the first nearest the return address)", "likewise",
+     "the callee"},
+    {"CDC", "cdecl", "`_cea`, `_csad`, `_ceadstr`, `pceas` …", "as stdcall", "as stdcall",
+     "the caller"},
+};
+
 const char *family_name(const char *f)
 {
-    return !strcmp(f, "REG") ? "register" : !strcmp(f, "STD") ? "stdcall" : "cdecl";
+    for (const Family &fam : FAMILIES)
+        if (!strcmp(fam.code, f))
+            return fam.name;
+    fprintf(stderr, "gen-exports: unknown family %s\n", f);
+    throw 1;
 }
 
 void write_def()
@@ -199,6 +220,19 @@ void write_md()
     printf("# FANTOMIO.dll exports\n\n");
     printf("Written by `tools/gen-exports md` from `exports/table.h`, the table that also makes the "
            "entry points and the module definition.\n\n");
+    printf("## Calling conventions\n\n");
+    printf("Every core operation is exported in three families. Integers are signed 32-bit, "
+           "texts pointers to zero-terminated 8-bit strings owned by the library.\n\n");
+    printf("| family | names | integer and pointer arguments | double / single arguments | "
+           "who pops | results |\n|---|---|---|---|---|---|\n");
+    for (const Family &f : FAMILIES)
+        printf("| %s | %s | %s | %s | %s | %s |\n", f.name, f.names, f.ints, f.floats, f.pops,
+               !strcmp(f.code, "REG") ? "integers and pointers in EAX; doubles and singles in "
+                                        "ST(0), rounded to their type" : "as register");
+    printf("\nEvery `_c` name has a second, decorated name at the same address (column alias), "
+           "for Pascal-style linkers. There is no `stdrsa`. `libfantomio.so` exports the cdecl "
+           "names and the parameter-text entry points, in the platform's C convention.\n\n");
+    printf("## Every export\n\n");
     printf("Bytes popped: what the called function removes from the stack when it returns "
            "(cdecl: the caller removes them).\n\n");
     printf("What it does: N is a channel number, X a channel number as a double, *rounded* to the "

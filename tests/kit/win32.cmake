@@ -14,7 +14,7 @@ add_test(NAME kit_link_host COMMAND wine $<TARGET_FILE:fantomio-link-host>)
 fantomio_host(fantomio-version-host version_host.cpp)
 target_link_libraries(fantomio-version-host PRIVATE version)
 add_test(NAME kit_version_resource
-  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO>)
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO> ${FANTOMIO_FILE_VERSION})
 
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
