@@ -244,8 +244,8 @@ void write_md()
            "the same entry point is called again. The device, its channels and these rules: "
            "[device.md](device.md).\n\n");
     printf("Declarations for hosts: `include/fantomio.h` (C, C++), `include/fantomio.pas` "
-           "(Pascal), the Python module `fantomio`; worked examples: [examples.md](examples.md), "
-           "[windows.md](windows.md).\n\n");
+           "(Pascal), the Python module `fantomio`; walkthroughs: [windows.md](windows.md), "
+           "[linux.md](linux.md); worked examples: [examples.md](examples.md).\n\n");
     printf("| name | family | arguments -> result | bytes popped | alias | what it does |\n");
     printf("|---|---|---|---|---|---|\n");
     for (const Export &e : EXPORTS) {

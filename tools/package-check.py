@@ -19,7 +19,7 @@ COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "python/pyproject.toml", "python/fantomio/__init__.py",
           "python/fantomio/_exports.py", "python/fantomio/_version.py",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
-          "README.md"]
+          "docs/linux.md", "README.md"]
 LAYOUT = {
     "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
                        "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def",
