@@ -118,9 +118,9 @@ _RESULT = {"int": int, "double": float, "single": float,
            "double*": lambda p: p.contents.value, "single*": lambda p: p.contents.value}
 
 
-def _operation(op, export, family, exports, types, names, result, what):
-    """The function of one operation, calling export."""
-    fn = exports[family][export]
+def _operation(op, export, family, handle, types, names, result, what):
+    """The function of one operation, calling export through handle."""
+    fn = getattr(handle, export)
     fn.argtypes = [_CTYPE[t] for t in types]
     fn.restype = _CTYPE[result]
     convert = [_ARG[t] for t in types]
@@ -167,37 +167,19 @@ class Library:
                 f"cannot load {self.path} ({e}). Install the module from a FANTOMIO release "
                 "package, which carries the library beside it, or set FANTOMIO_LIBRARY to "
                 "the library's path.") from e
-        by_family = {f: _Exports(h) for f, h in handles.items()}
         self.operations = {}
         for op in WHAT:
             rows = {row[1]: row for row in EXPORTS if row[2] == op}
             for family in _FAMILIES:
                 row = rows.get(family)
-                if row and row[0] in by_family[family]:
-                    self.operations[op] = _operation(op, row[0], family, by_family, *row[3:],
-                                                     WHAT[op])
+                if row and hasattr(handles[family], row[0]):
+                    self.operations[op] = _operation(op, row[0], family, handles[family],
+                                                     *row[3:], WHAT[op])
                     break
         self.__dict__.update(self.operations)
 
     def __repr__(self):
         return f"<fantomio.Library {self.path!r}, {len(self.operations)} operations>"
-
-
-class _Exports:
-    """The exports of one loaded handle, by name."""
-
-    def __init__(self, handle):
-        self.handle = handle
-
-    def __contains__(self, name):
-        try:
-            getattr(self.handle, name)
-            return True
-        except AttributeError:
-            return False
-
-    def __getitem__(self, name):
-        return getattr(self.handle, name)
 
 
 def load(path=None):

@@ -195,23 +195,32 @@ def recipe_ctypes(sdk, work, env, args):
 
 
 def recipe_cmake_version(sdk, work, env, args):
-    """find_package asking for the next major version: CMake's own error."""
-    version = re.search(r"-(\d+)\.[\d.]*-", os.path.basename(sdk)).group(1)
-    want = str(int(version) + 1)
-    with open(os.path.join(work, "CMakeLists.txt"), "w") as f:
-        f.write(f"cmake_minimum_required(VERSION 3.20)\nproject(host C)\n"
-                f"find_package(FANTOMIO {want} CONFIG REQUIRED)\n")
-    cmd = ["cmake", "-S", ".", "-B", "build", "-DCMAKE_PREFIX_PATH=" + sdk]
-    if os.path.isdir(os.path.join(sdk, "bin")):
-        cmd.append("-DCMAKE_TOOLCHAIN_FILE=mingw-i686.cmake")
-    rc, out, err = run(cmd, work, env)
-    text = " ".join((out + err).split())
-    wanted = [f'Could not find a configuration file for package "FANTOMIO" that is compatible '
-              f'with requested version "{want}"', "FANTOMIOConfig.cmake, version: " + version]
-    missing = [w for w in wanted if w not in text]
-    if rc == 0 or missing:
-        return 1, out, f"configure exit {rc}; missing {missing}:\n{err}"
-    return 0, "", err
+    """find_package asking for the next major version, and for the win32
+    package a 64-bit consumer: CMake's own refusal."""
+    version = re.search(r"-(\d+\.[\d.]*)-", os.path.basename(sdk)).group(1)
+    want = str(int(version.split(".")[0]) + 1)
+    win32 = os.path.isdir(os.path.join(sdk, "bin"))
+    toolchain = "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, "mingw-i686.cmake")
+    cases = [(f"version {want}", want, [toolchain] if win32 else [],
+              f'compatible with requested version "{want}"')]
+    if win32:
+        cases.append(("a 64-bit consumer", "", [],
+                      f"FANTOMIOConfig.cmake, version: {version} (32bit)"))
+    fails = []
+    for n, (what, request, options, phrase) in enumerate(cases):
+        src = os.path.join(work, f"consumer{n}")
+        os.makedirs(src)
+        with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
+            f.write(f"cmake_minimum_required(VERSION 3.20)\nproject(host C)\n"
+                    f"find_package(FANTOMIO {request} CONFIG REQUIRED)\n")
+        rc, out, err = run(["cmake", "-S", src, "-B", os.path.join(src, "build"),
+                            "-DCMAKE_PREFIX_PATH=" + sdk] + options, work, env)
+        text = " ".join((out + err).split())
+        if rc == 0 or 'Could not find a configuration file for package "FANTOMIO"' not in text \
+                or phrase not in text:
+            fails.append(f"find_package with {what}: exit {rc}, wanted CMake's refusal with "
+                         f"{phrase!r}:\n{err}")
+    return len(fails), "", "\n".join(fails)
 
 
 def recipe_register_trap(sdk, work, env, args):
