@@ -10,6 +10,7 @@ usage: msvc_trap.py CLANG LLD_LINK LLVM_NM INCLUDE_DIR FANTOMIO.lib
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -100,6 +101,7 @@ def main():
     check(other <= ms, f"FANTOMIO.lib lacks {sorted(other - ms)}")
     check(set(register) | other <= gnu, f"libFANTOMIO.dll.a lacks {sorted((set(register) | other) - gnu)}")
 
+    shutil.rmtree(work, ignore_errors=True)
     for f in fails:
         print("FAIL", f)
     print(f"msvc trap: {checks} checks, {len(fails)} failed")
