@@ -18,17 +18,16 @@ target_link_libraries(native_profile PRIVATE fantomio_core)
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)
 
-# The committed module definitions and export reference are what the table says.
-foreach(kind def md implib)
-  if(kind STREQUAL def)
-    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio.def)
-  elseif(kind STREQUAL implib)
-    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio-implib.def)
-  else()
-    set(file ${CMAKE_SOURCE_DIR}/docs/exports.md)
-  endif()
+# The committed module definitions, export reference and Python export
+# table are what the table says.
+foreach(pair def:exports/fantomio.def implib:exports/fantomio-implib.def
+             msvc:exports/fantomio-msvc.def md:docs/exports.md
+             py:python/fantomio/_exports.py)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 kind)
+  list(GET pair 1 file)
   add_test(NAME exports_${kind}_current
-    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${file} -")
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${CMAKE_SOURCE_DIR}/${file} -")
 endforeach()
 
 add_subdirectory(tests/unit)

@@ -26,6 +26,20 @@ add_custom_command(OUTPUT ${RSRC_READONLY}
 add_custom_target(rsrc_readonly DEPENDS ${RSRC_READONLY})
 add_dependencies(FANTOMIO rsrc_readonly)
 add_custom_command(TARGET FANTOMIO POST_BUILD COMMAND ${RSRC_READONLY} $<TARGET_FILE:FANTOMIO> VERBATIM)
+
+# The version resource shows the project version in four numbers (1.0.0 is
+# 1.0.0.0), from a header written here.
+set(FANTOMIO_FILE_VERSION ${PROJECT_VERSION_MAJOR})
+foreach(part MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    string(APPEND FANTOMIO_FILE_VERSION ".0")
+  else()
+    string(APPEND FANTOMIO_FILE_VERSION ".${PROJECT_VERSION_${part}}")
+  endif()
+endforeach()
+string(REPLACE "." "," FANTOMIO_FILE_VERSION_RC ${FANTOMIO_FILE_VERSION})
+configure_file(exports/fantomio_version.h.in ${CMAKE_BINARY_DIR}/version/fantomio_version.h @ONLY)
+target_include_directories(FANTOMIO PRIVATE ${CMAKE_BINARY_DIR}/version)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 # Hosts are linked statically so that they need no MinGW runtime DLLs.

@@ -67,4 +67,66 @@
     FANTOMIO_SC(V_T,  ebstr,   ebdouble)  FANTOMIO_SC(N_T, nebstr,  nebdouble) \
     FANTOMIO_SC(V_TT, sbstr,   sbdouble)  FANTOMIO_SC(N_T, nsbstr,  nsbdouble)
 
+/*
+ * What each entry point does, one line per operation as a host sees it,
+ * for the export reference and the Python module (tools/gen-exports).
+ * FANTOMIO_W(stem, text): the stem is the export's name without its family
+ * ("std" and "_c" dropped; "pstd" and "pc" become "p"), so stdea, _cea and
+ * ea share one line.  Argument names are those of the shape (N, X, VALUE,
+ * VALEUR, VAL).  "Rounded": to the nearest whole number, ties to even;
+ * "read as a number": by the number-text rule (not a number, or null, is 0).
+ */
+#define FANTOMIO_WHAT_TABLE \
+    /* Core operations. */                                                  \
+    FANTOMIO_W(ea,     "analog input N, integer view: 0 seconds in the minute (0-59), 1 seconds since midnight (0-86399), 2 the number 222, 3 the number 333") \
+    FANTOMIO_W(nea,    "name of analog input N, integer view: \"seconde dans min\", \"secondes dans jour\", \"nombre 222\", \"nombre 333\"") \
+    FANTOMIO_W(ead,    "analog input N, double view: 0 seconds in the minute, 1 seconds since midnight, 2 the date and time (days since 30 December 1899, the time of day as fraction), 3 333.33") \
+    FANTOMIO_W(nead,   "name of analog input N, double view: \"seconde dans min\", \"seconde dans jour\", \"date (fraction de jour)\", \"nombre 333.33\"") \
+    FANTOMIO_W(sa,     "writes analog output 0, integer view: keeps the low 16 bits of VALUE, returns VALUE unchanged") \
+    FANTOMIO_W(nsa,    "name of analog output N, integer view: \"SA fictive\" for 0") \
+    FANTOMIO_W(sad,    "writes analog output 0, double view, bit for bit (the integer view keeps its value); returns VALEUR") \
+    FANTOMIO_W(nsad,   "name of analog output N, double view: \"SA fictive\" for 0") \
+    FANTOMIO_W(rsa,    "reads back analog output 0, integer view: the 16 bits kept, 0 to 65535") \
+    FANTOMIO_W(rsad,   "reads back analog output 0, double view") \
+    FANTOMIO_W(eb,     "binary input N: 0 for channel 0, 1 for channel 1") \
+    FANTOMIO_W(neb,    "name of binary input N: \"EB fictive 0\", \"EB fictive 1\"") \
+    FANTOMIO_W(sb,     "switches relay N (0-3) on when VALUE is 1, off for any other value; returns VALUE") \
+    FANTOMIO_W(nsb,    "name of relay N: \"relais A\" to \"relais D\"") \
+    FANTOMIO_W(rsb,    "reads back relay N: 1 on, 0 off") \
+    FANTOMIO_W(titre,  "the device's title, \"Appareil fictif\"") \
+    FANTOMIO_W(detail, "the device's description, ending \"par Orvalin, 16 mars 2012\"; its one non-ASCII letter is the UTF-8 bytes C3 A8") \
+    /* Parameter-text entry points. */                                      \
+    FANTOMIO_W(titreparam,        "the device's title, whatever N") \
+    FANTOMIO_W(detailparam,       "the device's description, whatever N") \
+    FANTOMIO_W(titreparamdouble,  "the device's title, whatever X") \
+    FANTOMIO_W(detailparamdouble, "the device's description, whatever X") \
+    /* Real-indexed. */                                                     \
+    FANTOMIO_W(eadouble,  "as ead, channel X rounded: 2 gives the date and time, not 222") \
+    FANTOMIO_W(neadouble, "as nead, channel X rounded") \
+    FANTOMIO_W(sadouble,  "as sad, channel X rounded; VALUE written bit for bit and returned") \
+    FANTOMIO_W(nsadouble, "as nsad, channel X rounded") \
+    FANTOMIO_W(rsadouble, "as rsad, channel X rounded") \
+    FANTOMIO_W(ebdouble,  "as eb, channel X rounded; the result as a double") \
+    FANTOMIO_W(nebdouble, "as neb, channel X rounded") \
+    FANTOMIO_W(sbdouble,  "as sb, channel X and state VALUE both rounded (0.6 is on, 1.5 off); returns the rounded state as a double") \
+    FANTOMIO_W(nsbdouble, "as nsb, channel X rounded") \
+    FANTOMIO_W(rsbdouble, "as rsb, channel X rounded; the result as a double") \
+    /* Single precision. */                                                 \
+    FANTOMIO_W(eas,  "the single 77.77, whatever N: reads no channel") \
+    FANTOMIO_W(sas,  "as sad, VAL widened exactly to a double; the result rounded to a single") \
+    FANTOMIO_W(rsas, "as rsad, rounded to a single") \
+    /* Results through a pointer. */                                        \
+    FANTOMIO_W(pead, "pointer to a double holding ead(N)") \
+    FANTOMIO_W(psad, "reads *VALEUR once and writes it as sad does; pointer to a double holding the result") \
+    FANTOMIO_W(peas, "pointer to a single holding ead(N) rounded to a single (not 77.77)") \
+    /* Texts. */                                                            \
+    FANTOMIO_W(eadstr,  "as eadouble, X read as a number; the value as number text") \
+    FANTOMIO_W(neadstr, "as neadouble, X read as a number") \
+    FANTOMIO_W(sadstr,  "as sadouble, X and VALUE read as numbers; the value as number text") \
+    FANTOMIO_W(nsadstr, "as nsadouble, X read as a number") \
+    FANTOMIO_W(ebstr,   "as ebdouble, X read as a number; the value as number text") \
+    FANTOMIO_W(nebstr,  "as nebdouble, X read as a number") \
+    FANTOMIO_W(sbstr,   "as sbdouble, X and VALUE read as numbers; the state as number text") \
+    FANTOMIO_W(nsbstr,  "as nsbdouble, X read as a number")
+
 #endif

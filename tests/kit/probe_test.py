@@ -300,14 +300,9 @@ def check_case(args, code, want, result):
 
 # ---- every export ------------------------------------------------------------
 
-def aliases(md):
-    """name -> decorated alias, from the reference's alias column."""
-    return dict(re.findall(r"^\| `([^`]+)` \|.*\| `(P\$[^`]+)` \|$", open(md, encoding="utf-8").read(), re.M))
-
-
 def check_every_export(fails):
     rows = list(exports_ref.rows(MD))
-    alias = aliases(MD)
+    alias = exports_ref.aliases(MD)
     rc, helptext, _ = run(["help"])
     listed = {line.split()[0] for line in helptext.splitlines() if line.strip()}
     chain, want = [], []

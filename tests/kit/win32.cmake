@@ -14,7 +14,7 @@ add_test(NAME kit_link_host COMMAND wine $<TARGET_FILE:fantomio-link-host>)
 fantomio_host(fantomio-version-host version_host.cpp)
 target_link_libraries(fantomio-version-host PRIVATE version)
 add_test(NAME kit_version_resource
-  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO>)
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO> ${FANTOMIO_FILE_VERSION})
 
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
@@ -36,6 +36,13 @@ if(KIT_CLANG AND KIT_LLD_LINK)
   add_custom_target(fantomio-msvc-host ALL DEPENDS ${msvc_exe})
   add_dependencies(fantomio-msvc-host fantomio_implibs)
   add_test(NAME kit_msvc_host COMMAND wine ${msvc_exe})
+  # The register family named in MSVC mode stops the build; FANTOMIO.lib
+  # has none of it, libFANTOMIO.dll.a all of it.
+  find_program(KIT_LLVM_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
+  add_test(NAME kit_msvc_register_trap
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/msvc_trap.py ${KIT_CLANG} ${KIT_LLD_LINK}
+            ${KIT_LLVM_NM} ${CMAKE_SOURCE_DIR}/include ${MS_IMPLIB} ${GNU_IMPLIB}
+            ${CMAKE_SOURCE_DIR}/docs/exports.md)
 else()
   message(STATUS "clang or lld-link not found: no MSVC-mode host")
 endif()
