@@ -18,17 +18,23 @@ target_link_libraries(native_profile PRIVATE fantomio_core)
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)
 
-# The committed module definitions, export reference and Python export
-# table are what the table says.
-foreach(pair def:exports/fantomio.def implib:exports/fantomio-implib.def
-             msvc:exports/fantomio-msvc.def md:docs/exports.md
-             py:python/fantomio/_exports.py)
+# The files written from the export table, committed: each test checks one
+# is current; the target regen (tools/regen.sh) writes them all.
+set(FANTOMIO_GENERATED def:exports/fantomio.def implib:exports/fantomio-implib.def
+    msvc:exports/fantomio-msvc.def md:docs/exports.md h:include/fantomio.h
+    pas:include/fantomio.pas py:python/fantomio/_exports.py)
+set(regen_commands)
+foreach(pair ${FANTOMIO_GENERATED})
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 kind)
   list(GET pair 1 file)
   add_test(NAME exports_${kind}_current
-    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${CMAKE_SOURCE_DIR}/${file} -")
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${CMAKE_SOURCE_DIR}/${file} - || { echo '${file} is not what exports/table.h says: run tools/regen.sh'; exit 1; }")
+  list(APPEND regen_commands
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} > ${CMAKE_SOURCE_DIR}/${file}")
 endforeach()
+add_custom_target(regen ${regen_commands} DEPENDS gen-exports
+  COMMENT "writing the files made from exports/table.h" VERBATIM)
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)

@@ -1,7 +1,8 @@
 /*
  * Every exported entry point of FANTOMIO.dll, made from this one table:
- * the entry points themselves (entries.cpp), the module definition and the
- * export documentation (tools/gen-exports).
+ * the entry points themselves (entries.cpp, entries_native.cpp), and, by
+ * tools/gen-exports, the module definitions, the export reference, the host
+ * kit's header and Pascal unit and the Python module's export table.
  *
  * To expand it, define FANTOMIO_E(shape, family, name, op, so) and use
  * FANTOMIO_EXPORT_TABLE.  Each line names a shape (what the entry point takes
@@ -68,65 +69,61 @@
     FANTOMIO_SC(V_TT, sbstr,   sbdouble)  FANTOMIO_SC(N_T, nsbstr,  nsbdouble)
 
 /*
- * What each entry point does, one line per operation as a host sees it,
- * for the export reference and the Python module (tools/gen-exports).
- * FANTOMIO_W(stem, text): the stem is the export's name without its family
- * ("std" and "_c" dropped; "pstd" and "pc" become "p"), so stdea, _cea and
- * ea share one line.  Argument names are those of the shape (N, X, VALUE,
- * VALEUR, VAL).  "Rounded": to the nearest whole number, ties to even;
- * "read as a number": by the number-text rule (not a number, or null, is 0).
+ * Every operation as a host sees it, one line each, for the export
+ * reference, the host kit and the Python module (tools/gen-exports).
+ * FANTOMIO_O(stem, group, args, what): the stem is the export's name
+ * without its family ("std" and "_c" dropped; "pstd" and "pc" become "p"),
+ * so stdea, _cea and ea share one line; the group is the part of the kit it
+ * is declared in; args are the arguments' names, the device's own words.
+ * In the texts, N is a channel number and X one as a double or a text:
+ * "rounded" is to the nearest whole number, ties to even; "read as a
+ * number" is by the number-text rule (not a number, or null, is 0).
  */
-#define FANTOMIO_WHAT_TABLE \
-    /* Core operations. */                                                  \
-    FANTOMIO_W(ea,     "analog input N, integer view: 0 seconds in the minute (0-59), 1 seconds since midnight (0-86399), 2 the number 222, 3 the number 333") \
-    FANTOMIO_W(nea,    "name of analog input N, integer view: \"seconde dans min\", \"secondes dans jour\", \"nombre 222\", \"nombre 333\"") \
-    FANTOMIO_W(ead,    "analog input N, double view: 0 seconds in the minute, 1 seconds since midnight, 2 the date and time (days since 30 December 1899, the time of day as fraction), 3 333.33") \
-    FANTOMIO_W(nead,   "name of analog input N, double view: \"seconde dans min\", \"seconde dans jour\", \"date (fraction de jour)\", \"nombre 333.33\"") \
-    FANTOMIO_W(sa,     "writes analog output 0, integer view: keeps the low 16 bits of VALUE, returns VALUE unchanged") \
-    FANTOMIO_W(nsa,    "name of analog output N, integer view: \"SA fictive\" for 0") \
-    FANTOMIO_W(sad,    "writes analog output 0, double view, bit for bit (the integer view keeps its value); returns VALEUR") \
-    FANTOMIO_W(nsad,   "name of analog output N, double view: \"SA fictive\" for 0") \
-    FANTOMIO_W(rsa,    "reads back analog output 0, integer view: the 16 bits kept, 0 to 65535") \
-    FANTOMIO_W(rsad,   "reads back analog output 0, double view") \
-    FANTOMIO_W(eb,     "binary input N: 0 for channel 0, 1 for channel 1") \
-    FANTOMIO_W(neb,    "name of binary input N: \"EB fictive 0\", \"EB fictive 1\"") \
-    FANTOMIO_W(sb,     "switches relay N (0-3) on when VALUE is 1, off for any other value; returns VALUE") \
-    FANTOMIO_W(nsb,    "name of relay N: \"relais A\" to \"relais D\"") \
-    FANTOMIO_W(rsb,    "reads back relay N: 1 on, 0 off") \
-    FANTOMIO_W(titre,  "the device's title, \"Appareil fictif\"") \
-    FANTOMIO_W(detail, "the device's description, ending \"par Orvalin, 16 mars 2012\"; its one non-ASCII letter is the UTF-8 bytes C3 A8") \
-    /* Parameter-text entry points. */                                      \
-    FANTOMIO_W(titreparam,        "the device's title, whatever N") \
-    FANTOMIO_W(detailparam,       "the device's description, whatever N") \
-    FANTOMIO_W(titreparamdouble,  "the device's title, whatever X") \
-    FANTOMIO_W(detailparamdouble, "the device's description, whatever X") \
-    /* Real-indexed. */                                                     \
-    FANTOMIO_W(eadouble,  "as ead, channel X rounded: 2 gives the date and time, not 222") \
-    FANTOMIO_W(neadouble, "as nead, channel X rounded") \
-    FANTOMIO_W(sadouble,  "as sad, channel X rounded; VALUE written bit for bit and returned") \
-    FANTOMIO_W(nsadouble, "as nsad, channel X rounded") \
-    FANTOMIO_W(rsadouble, "as rsad, channel X rounded") \
-    FANTOMIO_W(ebdouble,  "as eb, channel X rounded; the result as a double") \
-    FANTOMIO_W(nebdouble, "as neb, channel X rounded") \
-    FANTOMIO_W(sbdouble,  "as sb, channel X and state VALUE both rounded (0.6 is on, 1.5 off); returns the rounded state as a double") \
-    FANTOMIO_W(nsbdouble, "as nsb, channel X rounded") \
-    FANTOMIO_W(rsbdouble, "as rsb, channel X rounded; the result as a double") \
-    /* Single precision. */                                                 \
-    FANTOMIO_W(eas,  "the single 77.77, whatever N: reads no channel") \
-    FANTOMIO_W(sas,  "as sad, VAL widened exactly to a double; the result rounded to a single") \
-    FANTOMIO_W(rsas, "as rsad, rounded to a single") \
-    /* Results through a pointer. */                                        \
-    FANTOMIO_W(pead, "pointer to a double holding ead(N)") \
-    FANTOMIO_W(psad, "reads *VALEUR once and writes it as sad does; pointer to a double holding the result") \
-    FANTOMIO_W(peas, "pointer to a single holding ead(N) rounded to a single (not 77.77)") \
-    /* Texts. */                                                            \
-    FANTOMIO_W(eadstr,  "as eadouble, X read as a number; the value as number text") \
-    FANTOMIO_W(neadstr, "as neadouble, X read as a number") \
-    FANTOMIO_W(sadstr,  "as sadouble, X and VALUE read as numbers; the value as number text") \
-    FANTOMIO_W(nsadstr, "as nsadouble, X read as a number") \
-    FANTOMIO_W(ebstr,   "as ebdouble, X read as a number; the value as number text") \
-    FANTOMIO_W(nebstr,  "as nebdouble, X read as a number") \
-    FANTOMIO_W(sbstr,   "as sbdouble, X and VALUE read as numbers; the state as number text") \
-    FANTOMIO_W(nsbstr,  "as nsbdouble, X read as a number")
+#define FANTOMIO_OPERATION_TABLE \
+    FANTOMIO_O(ea,     CORE, "N", "analog input N, integer view: 0 seconds in the minute (0-59), 1 seconds since midnight (0-86399), 2 the number 222, 3 the number 333") \
+    FANTOMIO_O(nea,    CORE, "N", "name of analog input N, integer view: \"seconde dans min\", \"secondes dans jour\", \"nombre 222\", \"nombre 333\"") \
+    FANTOMIO_O(ead,    CORE, "N", "analog input N, double view: 0 seconds in the minute, 1 seconds since midnight, 2 the date and time (days since 30 December 1899, the time of day as fraction), 3 333.33") \
+    FANTOMIO_O(nead,   CORE, "N", "name of analog input N, double view: \"seconde dans min\", \"seconde dans jour\", \"date (fraction de jour)\", \"nombre 333.33\"") \
+    FANTOMIO_O(sa,     CORE, "N, VALEUR", "writes analog output 0, integer view: keeps the low 16 bits of VALEUR, returns VALEUR unchanged") \
+    FANTOMIO_O(nsa,    CORE, "N", "name of analog output N, integer view: \"SA fictive\" for 0") \
+    FANTOMIO_O(sad,    CORE, "N, VALEUR", "writes analog output 0, double view, bit for bit (the integer view keeps its value); returns VALEUR") \
+    FANTOMIO_O(nsad,   CORE, "N", "name of analog output N, double view: \"SA fictive\" for 0") \
+    FANTOMIO_O(rsa,    CORE, "N", "reads back analog output 0, integer view: the 16 bits kept, 0 to 65535") \
+    FANTOMIO_O(rsad,   CORE, "N", "reads back analog output 0, double view") \
+    FANTOMIO_O(eb,     CORE, "N", "binary input N: 0 for channel 0, 1 for channel 1") \
+    FANTOMIO_O(neb,    CORE, "N", "name of binary input N: \"EB fictive 0\", \"EB fictive 1\"") \
+    FANTOMIO_O(sb,     CORE, "N, ETAT", "switches relay N (0-3) on when ETAT is 1, off for any other state; returns ETAT") \
+    FANTOMIO_O(nsb,    CORE, "N", "name of relay N: \"relais A\" to \"relais D\"") \
+    FANTOMIO_O(rsb,    CORE, "N", "reads back relay N: 1 on, 0 off") \
+    FANTOMIO_O(titre,  CORE, "", "the device's title, \"Appareil fictif\"") \
+    FANTOMIO_O(detail, CORE, "", "the device's description, ending \"par Orvalin, 16 mars 2012\"; its one non-ASCII letter is the UTF-8 bytes C3 A8") \
+    FANTOMIO_O(titreparam,        PARAM, "N", "the device's title, whatever N") \
+    FANTOMIO_O(detailparam,       PARAM, "N", "the device's description, whatever N") \
+    FANTOMIO_O(titreparamdouble,  PARAM, "N", "the device's title, whatever N") \
+    FANTOMIO_O(detailparamdouble, PARAM, "N", "the device's description, whatever N") \
+    FANTOMIO_O(eadouble,  REAL, "X", "as ead, channel X rounded: 2 gives the date and time, not 222") \
+    FANTOMIO_O(neadouble, REAL, "X", "as nead, channel X rounded") \
+    FANTOMIO_O(sadouble,  REAL, "X, XVAL", "as sad, channel X rounded; XVAL written bit for bit and returned") \
+    FANTOMIO_O(nsadouble, REAL, "X", "as nsad, channel X rounded") \
+    FANTOMIO_O(rsadouble, REAL, "X", "as rsad, channel X rounded") \
+    FANTOMIO_O(ebdouble,  REAL, "X", "as eb, channel X rounded; the result as a double") \
+    FANTOMIO_O(nebdouble, REAL, "X", "as neb, channel X rounded") \
+    FANTOMIO_O(sbdouble,  REAL, "N, ETAT", "as sb, channel N and state ETAT both rounded (0.6 is on, 1.5 off); returns the rounded state as a double") \
+    FANTOMIO_O(nsbdouble, REAL, "N", "as nsb, channel N rounded") \
+    FANTOMIO_O(rsbdouble, REAL, "N", "as rsb, channel N rounded; the result as a double") \
+    FANTOMIO_O(eas,  SINGLE, "N", "the single 77.77, whatever N: reads no channel") \
+    FANTOMIO_O(sas,  SINGLE, "N, VAL", "as sad, VAL widened exactly to a double; the result rounded to a single") \
+    FANTOMIO_O(rsas, SINGLE, "N", "as rsad, rounded to a single") \
+    FANTOMIO_O(pead, POINTER, "N", "pointer to a double holding ead(N)") \
+    FANTOMIO_O(psad, POINTER, "N, VALEUR", "reads *VALEUR once and writes it as sad does; pointer to a double holding the result") \
+    FANTOMIO_O(peas, POINTER, "N", "pointer to a single holding ead(N) rounded to a single (not 77.77)") \
+    FANTOMIO_O(eadstr,  TEXT, "X", "as eadouble, X read as a number; the value as number text") \
+    FANTOMIO_O(neadstr, TEXT, "X", "as neadouble, X read as a number") \
+    FANTOMIO_O(sadstr,  TEXT, "X, XVAL", "as sadouble, X and XVAL read as numbers; the value as number text") \
+    FANTOMIO_O(nsadstr, TEXT, "X", "as nsadouble, X read as a number") \
+    FANTOMIO_O(ebstr,   TEXT, "X", "as ebdouble, X read as a number; the value as number text") \
+    FANTOMIO_O(nebstr,  TEXT, "X", "as nebdouble, X read as a number") \
+    FANTOMIO_O(sbstr,   TEXT, "N, ETAT", "as sbdouble, N and ETAT read as numbers; the state as number text") \
+    FANTOMIO_O(nsbstr,  TEXT, "N", "as nsbdouble, N read as a number")
 
 #endif

@@ -1,6 +1,7 @@
 /*
  * fantomio.h: every entry point of FANTOMIO.dll, the driver of the
- * "Appareil fictif", for C and C++ hosts.
+ * "Appareil fictif", for C and C++ hosts.  Written by tools/gen-exports
+ * from exports/table.h; do not edit.
  *
  * Link with the import library (libFANTOMIO.dll.a for MinGW GCC and Clang,
  * FANTOMIO.lib for MSVC) or load the DLL and declare pointers of these
@@ -24,8 +25,9 @@
 
 /* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on Windows, named even
    where cdecl is the default, so that a host compiled with another default
-   convention (/Gz, -mrtd) still calls them right; Linux has one C
-   convention only. */
+   convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names that -mrtd
+   leaves undecorated) still calls them right; Linux has one C convention
+   only. */
 #if defined(_WIN32)
 #define FANTOMIO_STD __stdcall
 #define FANTOMIO_CDECL __cdecl
@@ -206,7 +208,7 @@ FANTOMIO_REGISTER("stdsa (stdcall) or _csa (cdecl)") int FANTOMIO_REG2 sa(int n,
 FANTOMIO_REGISTER("stdnsa (stdcall) or _cnsa (cdecl)") const char *FANTOMIO_REG1 nsa(int n);
 FANTOMIO_REGISTER("stdsad (stdcall) or _csad (cdecl)") double FANTOMIO_REG1_POP sad(int n, double valeur);
 FANTOMIO_REGISTER("stdnsad (stdcall) or _cnsad (cdecl)") const char *FANTOMIO_REG1 nsad(int n);
-FANTOMIO_REGISTER("_crsa (cdecl; there is no stdrsa)") int FANTOMIO_REG1 rsa(int n);
+FANTOMIO_REGISTER("_crsa (cdecl; there is no stdcall form)") int FANTOMIO_REG1 rsa(int n);
 FANTOMIO_REGISTER("stdrsad (stdcall) or _crsad (cdecl)") double FANTOMIO_REG1 rsad(int n);
 FANTOMIO_REGISTER("stdeb (stdcall) or _ceb (cdecl)") int FANTOMIO_REG1 eb(int n);
 FANTOMIO_REGISTER("stdneb (stdcall) or _cneb (cdecl)") const char *FANTOMIO_REG1 neb(int n);
@@ -243,7 +245,7 @@ FANTOMIO_REGISTER("stdsbdouble (stdcall) or _csbdouble (cdecl)") double fantomio
 /* Results through a pointer: psad reads *valeur once and writes it to the
    double analog output. */
 FANTOMIO_REGISTER("pstdead (stdcall; there is no cdecl form)") double *FANTOMIO_REG1 pead(int n);
-FANTOMIO_REGISTER("stdsad (stdcall) or _csad (cdecl), which return the value itself") double *FANTOMIO_REG2 psad(int n, const double *valeur);
+FANTOMIO_REGISTER("stdsad (stdcall) or _csad (cdecl)") double *FANTOMIO_REG2 psad(int n, const double *valeur);
 
 #endif /* _WIN32 */
 

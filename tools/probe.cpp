@@ -40,31 +40,6 @@ const char PROBE_VERSION[] = "1.1.0";
  * How an export is declared and called: its shape and family from the
  * export table, laid out and named by the rules of exports/shapes.h. */
 
-/* The arguments as a host author declares them, by shape. */
-struct Shape {
-    const char *name, *decl;
-};
-
-constexpr Shape SHAPES[] = {
-    {"I_I", "int N"},
-    {"T_I", "int N"},
-    {"D_I", "int N"},
-    {"I_II", "int N, int VALUE"},
-    {"D_ID", "int N, double VALEUR"},
-    {"T_V", ""},
-    {"D_D", "double X"},
-    {"T_D", "double X"},
-    {"D_DD", "double X, double VALUE"},
-    {"S_I", "int N"},
-    {"S_IS", "int N, single VAL"},
-    {"PD_I", "int N"},
-    {"PD_IP", "int N, double *VALEUR"},
-    {"PS_I", "int N"},
-    {"V_T", "text X"},
-    {"N_T", "text X"},
-    {"V_TT", "text X, text VALUE"},
-};
-
 struct Export {
     const char *shape;
     shapes::Family family;
@@ -79,25 +54,61 @@ constexpr Export EXPORTS[] = {
 #undef FANTOMIO_E
 };
 
-constexpr bool every_shape_known()
-{
-    for (const Export &e : EXPORTS) {
-        bool found = false;
-        for (const Shape &s : SHAPES)
-            found = found || std::string_view(s.name) == e.shape;
-        if (!found)
-            return false;
-    }
-    return true;
-}
-static_assert(every_shape_known(), "an export of the table has a shape the probe does not describe");
+/* The names of each operation's arguments, by the export's name without
+   its family (stdea, _cea and ea are "ea"; pstdead is "pead"). */
+struct Operation {
+    const char *stem, *args;
+};
 
-const Shape &shape_of(const Export &e)
+constexpr Operation OPERATIONS[] = {
+#define FANTOMIO_O(stem, group, args, what) {#stem, args},
+    FANTOMIO_OPERATION_TABLE
+#undef FANTOMIO_O
+};
+
+std::string stem_of(const char *name)
 {
-    const Shape *s = SHAPES;
-    while (strcmp(s->name, e.shape) != 0)
-        ++s;
-    return *s;
+    if (!strncmp(name, "std", 3))
+        return name + 3;
+    if (!strncmp(name, "_c", 2))
+        return name + 2;
+    if (!strncmp(name, "pstd", 4) || !strncmp(name, "pc", 2))
+        return std::string("p") + (name + (name[1] == 's' ? 4 : 2));
+    return name;
+}
+
+/* The name argument k is declared with: "VALEUR" for sad's second. */
+std::string arg_name(const Export &e, int k)
+{
+    std::string stem = stem_of(e.name);
+    for (const Operation &o : OPERATIONS)
+        if (stem == o.stem) {
+            const char *p = o.args;
+            for (; k > 0 && p; --k)
+                if ((p = strchr(p, ',')))
+                    p += 2;
+            if (!p || !*p)
+                break;
+            const char *end = strchr(p, ',');
+            return std::string(p, end ? (size_t)(end - p) : strlen(p));
+        }
+    return "?";
+}
+
+/* "int N, double *VALEUR": the arguments as a host author declares them. */
+std::string declaration(const Export &e)
+{
+    std::string d;
+    for (int i = 0; e.args[i]; ++i) {
+        static const char *const WORD[] = {"i", "int ", "d", "double ", "f", "single ",
+                                           "t", "text ", "p", "double *"};
+        const char *w = "";
+        for (int k = 0; k < 10; k += 2)
+            if (WORD[k][0] == e.args[i])
+                w = WORD[k + 1];
+        d += (i ? ", " : "") + std::string(w) + arg_name(e, i);
+    }
+    return d;
 }
 
 const char *family_name(const Export &e)
@@ -114,21 +125,6 @@ bool is_fp(char kind) { return shapes::floating(kind); }
 
 /* Bytes the callee pops. */
 int expected_pop(const Export &e) { return shapes::popped(e.family, e.args); }
-
-/* The name argument k is declared with: "VALEUR" in "int N, double VALEUR". */
-std::string arg_name(const Export &e, int k)
-{
-    const char *p = shape_of(e).decl;
-    for (; k > 0 && p; --k)
-        if ((p = strchr(p, ',')))
-            ++p;
-    if (!p)
-        return "?";
-    const char *end = strchr(p, ',');
-    std::string part(p, end ? (size_t)(end - p) : strlen(p));
-    size_t at = part.find_last_of(" *");
-    return at == std::string::npos ? part : part.substr(at + 1);
-}
 
 /* The decorated alias of a "_c" name; "" for the other names. */
 std::string alias_of(const Export &e)
@@ -551,7 +547,7 @@ Call prepare(const char *name, int argc, const char *const *argv, const char *co
     int nargs = (int)strlen(e.args);
     if (argc != nargs)
         fail("%s takes %d argument%s (%s), given %d", c.e->name, nargs, nargs == 1 ? "" : "s",
-             nargs ? shape_of(e).decl : "none", argc);
+             nargs ? declaration(e).c_str() : "none", argc);
     for (int i = 0; i < nargs; ++i) {
         std::string who = labels ? labels[i] : std::string(c.e->name) + ": " + arg_name(e, i);
         parse_arg(who.c_str(), e.args[i], argv[i], &c.args[i]);
@@ -1219,13 +1215,12 @@ void put_usage()
     static const char *const RESULT[] = {"i", "int", "d", "double", "f", "single", "t", "text",
                                          "P", "double*", "Q", "single*"};
     for (const Export &e : EXPORTS) {
-        const Shape &s = shape_of(e);
         const char *res = "";
         for (int i = 0; i < 12; i += 2)
             if (RESULT[i][0] == e.result)
                 res = RESULT[i + 1];
         char sig[64];
-        snprintf(sig, sizeof sig, "(%s) -> %s", s.decl, res);
+        snprintf(sig, sizeof sig, "(%s) -> %s", declaration(e).c_str(), res);
         std::string alias = alias_of(e);
         put("%-20s %-9s %-36s %d%s%s\n", e.name, family_name(e), sig, expected_pop(e),
             alias.empty() ? "" : "  alias ", alias.c_str());

@@ -141,7 +141,7 @@ CASES = [
         "args": [{"name": "X", "text": "(null)", "type": "text", "value": None}],
         "result": {"type": "text", "value": "EB fictive 0"}}]),
     ("call --format json stdsbstr 1 oui", 0, [{
-        "args": [{"type": "text", "value": "1", "bytes": "31"}, {"name": "VALUE", "value": "oui"}]}]),
+        "args": [{"type": "text", "value": "1", "bytes": "31"}, {"name": "ETAT", "value": "oui"}]}]),
     ("call --format json pead 9", 0, [{
         "result": {"type": "double*", "target": {"type": "double", "value": -777,
                                                  "bits": "0xC088480000000000"}}}]),
@@ -162,7 +162,7 @@ CASES = [
     ("set sa 0 -1 + get sa 0", 0, 'sa(0) "SA fictive" reads back int 65535 [0x0000FFFF]'),
     ("get sb 4", 0, 'sb(4) "" reads back int 777 [0x00000309]'),
     ("set --format json sa 0 -1 + get --format json sa 0", 0, [
-        {"write": {"export": "stdsa", "args": [{"value": 0}, {"name": "VALUE", "value": -1}],
+        {"write": {"export": "stdsa", "args": [{"value": 0}, {"name": "VALEUR", "value": -1}],
                    "result": int_value(-1), "popped": 8},
          "read": {"kind": "sa", "channel": 0, "name": "SA fictive", "export": "_crsa",
                   "result": int_value(65535)}},
@@ -174,7 +174,7 @@ CASES = [
         {"kind": "sb", "channel": 3, "name": "relais D", "export": "stdrsb", "result": int_value(1)}]}]),
     ("get sad 0 --format json", 0, [{"outputs": [{"kind": "sad", "result": {"type": "double", "value": 0}}]}]),
     # help and version, without a DLL or with one that is not FANTOMIO.dll
-    ("help", 0, "stdsadouble          stdcall   (double X, double VALUE) -> double"),
+    ("help", 0, "stdsadouble          stdcall   (double X, double XVAL) -> double"),
     ("-h", 0, "usage: fantomio-probe [--dll PATH] [COMMAND [+ COMMAND ...]]"),
     ("--help", 0, "Exit status: 0 done; 1 the DLL could not be loaded or lacks an export that"),
     ("--dll nosuch.dll help", 0, "usage: fantomio-probe"),
@@ -218,7 +218,7 @@ CASES = [
     ("call stdeadouble '1.5 '", 2, "stdeadouble: X '1.5 ' is not a double"),
     ("call stdeadouble #400B33333333333", 2, "stdeadouble: X '#400B33333333333' is not a double"),
     ("call stdeadouble 1e400", 2, "stdeadouble: X '1e400' is out of range (beyond the largest double"),
-    ("call sadouble 0 -1e309", 2, "sadouble: VALUE '-1e309' is out of range"),
+    ("call sadouble 0 -1e309", 2, "sadouble: XVAL '-1e309' is out of range"),
     ("call stdsas 0 #3FC0", 2, "fantomio-probe: stdsas: VAL '#3FC0' is not a single"),
     ("call stdsas 0 #3FC0000G", 2, "stdsas: VAL '#3FC0000G' is not a single"),
     ("call stdsas 0 1e39", 2, "stdsas: VAL '1e39' is out of range (beyond the largest single"),

@@ -2,13 +2,18 @@
 # Pascal unit and the probe, run under Wine.
 
 # A C/C++ host linked by import library; it sits beside the DLL, where the
-# loader finds it.
-fantomio_host(fantomio-link-host link_host.cpp header_c.c)
-target_include_directories(fantomio-link-host PRIVATE ${CMAKE_SOURCE_DIR}/exports)
-target_link_libraries(fantomio-link-host PRIVATE fantomio_import)
-set_target_properties(fantomio-link-host PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)
+# loader finds it.  The same host compiled with -mrtd (stdcall the default,
+# whose names GCC then leaves undecorated) must link and call right too.
+foreach(host fantomio-link-host fantomio-link-host-mrtd)
+  fantomio_host(${host} link_host.cpp header_c.c)
+  target_include_directories(${host} PRIVATE ${CMAKE_SOURCE_DIR}/exports)
+  target_link_libraries(${host} PRIVATE fantomio_import)
+  set_target_properties(${host} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)
+endforeach()
+target_compile_options(fantomio-link-host-mrtd PRIVATE -mrtd)
 add_test(NAME kit_link_host COMMAND wine $<TARGET_FILE:fantomio-link-host>)
+add_test(NAME kit_link_host_mrtd COMMAND wine $<TARGET_FILE:fantomio-link-host-mrtd>)
 
 # The DLL's version resource, read back through GetFileVersionInfo.
 fantomio_host(fantomio-version-host version_host.cpp)
