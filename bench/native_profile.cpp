@@ -49,7 +49,7 @@ PATH p_eadouble3(long n)
 {
     for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(eadouble_bits(0x4008000000000000ull)));
 }
-PATH p_rsas0(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f32(op::rsas(0))); }
+PATH p_rsas0(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(f64_of_f32(op::rsas(0)))); }
 PATH p_ea0(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(0); }
 PATH p_ea1(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(1); }
 PATH p_ead2(long n) { for (long i = 0; i < n; i++) sink_x = x87_load(x87_of_f64(ead_bits(2))); }

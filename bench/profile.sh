@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instruction counts of the benchmark's code paths on the native core:
-# builds fantomio_core (native build), links bench/native_profile.cpp with
-# it, runs it under callgrind and prints instructions per call of each path.
+# builds the native_profile target (bench/native_profile.cpp with the
+# native core), runs it under callgrind and prints instructions per call of each path.
 # The native build directory is build/native unless FANTOMIO_NATIVE names
 # another; the first argument is the number of calls per path.
 set -euo pipefail
@@ -9,13 +9,11 @@ cd "$(dirname "$0")/.."
 build=${FANTOMIO_NATIVE:-build/native}
 calls=${1:-20000}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target fantomio_core >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target native_profile >/dev/null
 out="$build/bench-profile"
 mkdir -p "$out"
-g++ -std=c++20 -O2 -Wall -ffp-contract=off -Iinclude -Idevice -Inumtext -Iexports \
-  bench/native_profile.cpp "$build/libfantomio_core.a" -o "$out/native_profile"
 valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" \
-  "$out/native_profile" "$calls" >/dev/null 2>"$out/valgrind.log"
+  "$build/native_profile" "$calls" >/dev/null 2>"$out/valgrind.log"
 callgrind_annotate --inclusive=yes --threshold=100 "$out/callgrind.out" 2>/dev/null |
   awk -v n="$calls" '/:p_[a-z0-9_]+ / {
       gsub(",", "", $1); name = $0; sub(/.*p_/, "p_", name); sub(/[ (].*/, "", name)

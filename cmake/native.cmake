@@ -6,24 +6,35 @@ target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
 
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
-target_include_directories(fantomio PRIVATE ${CORE_INCLUDES})
+target_include_directories(fantomio PRIVATE ${EXPORT_INCLUDES})
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
+
+# The benchmark's code paths on the native core, for callgrind
+# (bench/profile.sh).
+add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
+target_include_directories(native_profile PRIVATE exports)
+target_link_libraries(native_profile PRIVATE fantomio_core)
 
 add_executable(gen-exports tools/gen-exports.cpp)
 target_include_directories(gen-exports PRIVATE exports)
 
-# The committed module definitions and export reference are what the table says.
-foreach(kind def md implib)
-  if(kind STREQUAL def)
-    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio.def)
-  elseif(kind STREQUAL implib)
-    set(file ${CMAKE_SOURCE_DIR}/exports/fantomio-implib.def)
-  else()
-    set(file ${CMAKE_SOURCE_DIR}/docs/exports.md)
-  endif()
+# The files written from the export table, committed: each test checks one
+# is current; the target regen (tools/regen.sh) writes them all.
+set(FANTOMIO_GENERATED def:exports/fantomio.def implib:exports/fantomio-implib.def
+    msvc:exports/fantomio-msvc.def md:docs/exports.md h:include/fantomio.h
+    pas:include/fantomio.pas py:python/fantomio/_exports.py)
+set(regen_commands)
+foreach(pair ${FANTOMIO_GENERATED})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 kind)
+  list(GET pair 1 file)
   add_test(NAME exports_${kind}_current
-    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${file} -")
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} | diff -u ${CMAKE_SOURCE_DIR}/${file} - || { echo '${file} is not what exports/table.h says: run tools/regen.sh'; exit 1; }")
+  list(APPEND regen_commands
+    COMMAND sh -c "$<TARGET_FILE:gen-exports> ${kind} > ${CMAKE_SOURCE_DIR}/${file}")
 endforeach()
+add_custom_target(regen ${regen_commands} DEPENDS gen-exports
+  COMMENT "writing the files made from exports/table.h" VERBATIM)
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)

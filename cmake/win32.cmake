@@ -7,7 +7,7 @@ set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-r
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}
   exports/entries.cpp exports/dllmain.cpp exports/fantomio.def exports/fantomio.rc)
-target_include_directories(FANTOMIO PRIVATE ${CORE_INCLUDES})
+target_include_directories(FANTOMIO PRIVATE ${EXPORT_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
 # Relocatable, no executable data, no SEH handlers (the DLL has none).
@@ -26,6 +26,20 @@ add_custom_command(OUTPUT ${RSRC_READONLY}
 add_custom_target(rsrc_readonly DEPENDS ${RSRC_READONLY})
 add_dependencies(FANTOMIO rsrc_readonly)
 add_custom_command(TARGET FANTOMIO POST_BUILD COMMAND ${RSRC_READONLY} $<TARGET_FILE:FANTOMIO> VERBATIM)
+
+# The version resource shows the project version in four numbers (1.0.0 is
+# 1.0.0.0), from a header written here.
+set(FANTOMIO_FILE_VERSION ${PROJECT_VERSION_MAJOR})
+foreach(part MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    string(APPEND FANTOMIO_FILE_VERSION ".0")
+  else()
+    string(APPEND FANTOMIO_FILE_VERSION ".${PROJECT_VERSION_${part}}")
+  endif()
+endforeach()
+string(REPLACE "." "," FANTOMIO_FILE_VERSION_RC ${FANTOMIO_FILE_VERSION})
+configure_file(exports/fantomio_version.h.in ${CMAKE_BINARY_DIR}/version/fantomio_version.h @ONLY)
+target_include_directories(FANTOMIO PRIVATE ${CMAKE_BINARY_DIR}/version)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 # Hosts are linked statically so that they need no MinGW runtime DLLs.
@@ -38,8 +52,10 @@ endfunction()
 
 fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
 target_include_directories(fantomio-probe PRIVATE exports tools)
+target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
 
 add_subdirectory(tests/host)
+add_subdirectory(tests/stability)
 add_subdirectory(bench)
 include(cmake/hostkit.cmake)
 add_subdirectory(tests/kit)

@@ -127,9 +127,9 @@ static HeureParts split(double x)
 
 /* The x87 work of the three operations below, each with its arguments and
    result in memory. */
-struct FractionJob { uint16_t h, m, s, ms; uint64_t x; };
-struct SplitJob { uint64_t x; HeureParts p; };
-struct DateJob { int32_t d; uint16_t h, m, s, ms; uint64_t *v; };
+struct FractionJob { uint16_t h, m, s, ms; f64 x; };
+struct SplitJob { f64 x; HeureParts p; };
+struct DateJob { int32_t d; uint16_t h, m, s, ms; f64 *v; };
 
 static void fraction_job(void *arg)
 {
@@ -144,7 +144,7 @@ static void split_job(void *arg)
 {
     SplitJob *j = (SplitJob *)arg;
     FpuScope fpu(FPU_DOUBLE);
-    uint64_t x = j->x;
+    f64 x = j->x;
     fpu_in(x);
     j->p = split(double_of(x));
 }
@@ -164,14 +164,14 @@ static void date_job(void *arg)
     __builtin_memcpy(j->v, &v, 8);
 }
 
-uint64_t FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
     FractionJob j = {h, m, s, ms, 0};
     x87_run(fraction_job, &j);
     return j.x;
 }
 
-HeureParts HEUREDEFRACTION(uint64_t x)
+HeureParts HEUREDEFRACTION(f64 x)
 {
     SplitJob j = {x, {0, 0, 0, 0}};
     x87_run(split_job, &j);
@@ -192,7 +192,7 @@ uint32_t SECONDEDANSJOUR(void)
     return ((uint32_t)t.heure * 60 + t.minute) * 60 + t.seconde;
 }
 
-void DATEFRACTIONDEJOUR(uint64_t *v)
+void DATEFRACTIONDEJOUR(f64 *v)
 {
     HorlogeLecture t = HORLOGELOCALE();
     DateJob j = {JOURDEDATE(t.annee, t.mois, t.jour), t.heure, t.minute, t.seconde, t.milli, v};

@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "ieee.h"
+
 /* A clock reading, as the platform gives it; fields are not checked. */
 struct HorlogeLecture {
     uint16_t annee, mois, jour;
@@ -30,11 +32,11 @@ void horloge_source(HorlogeSource src);
 HorlogeLecture HORLOGELOCALE(void);
 
 int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour);
-uint64_t FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms); /* double bits */
-HeureParts HEUREDEFRACTION(uint64_t x);                                     /* double bits */
+f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms);
+HeureParts HEUREDEFRACTION(f64 x);
 
 uint16_t SECONDEDANSMIN(void);
 uint32_t SECONDEDANSJOUR(void);
-void DATEFRACTIONDEJOUR(uint64_t *v);   /* the double, as bits, in one 8-byte store */
+void DATEFRACTIONDEJOUR(f64 *v);   /* in one 8-byte store */
 
 #endif

@@ -20,8 +20,6 @@
 
 #include "ieee.h"
 
-typedef uint64_t f64;   /* an IEEE 754 double, as bits */
-
 static const int32_t NO_CHANNEL_INT = 777;
 static const f64 NO_CHANNEL_REAL = 0xC088480000000000ull;   /* -777.0 */
 

@@ -3,8 +3,8 @@
  *
  * Each shape below says how an entry point of that shape takes its
  * arguments and gives its result; each family says who pops the stack.
- * Doubles and singles are taken from the stack as bit patterns (F64, F32),
- * and no value passes through a floating-point instruction that the host's
+ * Doubles and singles are taken from the stack as bit patterns (DoubleArg,
+ * SingleArg), and no value passes through a floating-point instruction that the host's
  * control word could round or that could raise an exception.  Results are
  * loaded onto the x87 stack, which the precision and rounding modes do not
  * touch: ordinary values straight from where they lie; denormals and
@@ -18,12 +18,12 @@
 #include "numtext.h"
 #include "ops.h"
 #include "table.h"
-#include "x87stack.h"
+#include "texts.h"
 
 namespace {
 
-struct F64 { uint64_t bits; };   /* a double argument, 8 bytes on the stack */
-struct F32 { uint32_t bits; };   /* a single argument, 4 bytes on the stack */
+struct DoubleArg { f64 bits; };   /* a double argument, 8 bytes on the stack */
+struct SingleArg { f32 bits; };   /* a single argument, 4 bytes on the stack */
 
 /* Denormals and signalling NaNs (rare): from their extended form, loaded
    where it lies (no string move, which a host's direction flag would
@@ -48,7 +48,7 @@ inline bool loads_quietly_f64(f64 b)
     return hi - 0x00100000u < 0x7FE00000u || (hi | (uint32_t)b) == 0 || hi >= 0x7FF80000u ||
            (hi == 0x7FF00000u && (uint32_t)b == 0);
 }
-inline bool loads_quietly_f32(op::f32 b)
+inline bool loads_quietly_f32(f32 b)
 {
     uint32_t a = b & 0x7FFFFFFFu;
     return a - 0x00800000u < 0x7F000000u || a == 0 || a >= 0x7FC00000u || a == 0x7F800000u;
@@ -73,7 +73,7 @@ inline long double ret_f64(Double d)
     __asm__("fildl %1" : "=t"(r) : "m"(d.whole));
     return r;
 }
-inline long double ret_f32(op::f32 b)
+inline long double ret_f32(f32 b)
 {
     long double r;
     if (__builtin_expect(loads_quietly_f32(b), 1)) {
@@ -81,28 +81,6 @@ inline long double ret_f32(op::f32 b)
         return r;
     }
     return x87_load_f32(b);
-}
-
-/* The text entry points' work: the texts read as numbers, the operation,
-   the value written as number text into buf. */
-struct TextCall {
-    const char *x, *y;
-    char *buf;
-};
-
-template <auto O> void value_of_text(void *arg)
-{
-    TextCall *c = (TextCall *)arg;
-    f64 slot;
-    CHAINEDENOMBRE_X87(f64_of_double(O(NOMBREDUTEXTE_X87(c->x), slot)), c->buf);
-}
-
-template <auto O> void value_of_texts(void *arg)
-{
-    TextCall *c = (TextCall *)arg;
-    f64 a = NOMBREDUTEXTE_X87(c->x);
-    f64 b = NOMBREDUTEXTE_X87(c->y);
-    CHAINEDENOMBRE_X87(f64_of_double(O(a, b)), c->buf);
 }
 
 } // namespace
@@ -124,16 +102,16 @@ template <auto O> void value_of_texts(void *arg)
 #define DEF_D_I(fam, name, o)                                                \
     ENTRY(D_I, fam, name, long double, (int32_t n)) { f64 slot; return ret_f64(op::o(n, slot)); }
 #define DEF_I_II(fam, name, o) ENTRY(I_II, fam, name, int32_t, (int32_t n, int32_t v)) { return op::o(n, v); }
-#define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, F64 v)) { return ret_f64(op::o(n, v.bits)); }
+#define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, DoubleArg v)) { return ret_f64(op::o(n, v.bits)); }
 #define DEF_T_V(fam, name, o)  ENTRY(T_V, fam, name, const char *, (void)) { return op::o(); }
 #define DEF_D_D(fam, name, o)                                                \
-    ENTRY(D_D, fam, name, long double, (F64 x)) { f64 slot; return ret_f64(op::o(x.bits, slot)); }
-#define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (F64 x)) { return op::o(x.bits); }
+    ENTRY(D_D, fam, name, long double, (DoubleArg x)) { f64 slot; return ret_f64(op::o(x.bits, slot)); }
+#define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (DoubleArg x)) { return op::o(x.bits); }
 #define DEF_D_DD(fam, name, o)                                               \
-    ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(F64 x, F64 y))) { return ret_f64(op::o(x.bits, y.bits)); }
+    ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(DoubleArg x, DoubleArg y))) { return ret_f64(op::o(x.bits, y.bits)); }
 #define DEF_S_I(fam, name, o)  ENTRY(S_I, fam, name, long double, (int32_t n)) { return ret_f32(op::o(n)); }
 #define DEF_S_IS(fam, name, o)                                               \
-    ENTRY(S_IS, fam, name, long double, (int32_t n, F32 v)) { return ret_f32(op::o(n, v.bits)); }
+    ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v)) { return ret_f32(op::o(n, v.bits)); }
 
 /* Results through a pointer: one static slot per entry point, holding the
    value until that entry point is called again. */
@@ -149,7 +127,7 @@ template <auto O> void value_of_texts(void *arg)
 #define DEF_PS_I(fam, name, o)                                               \
     ENTRY(PS_I, fam, name, float *, (int32_t n))                             \
     {                                                                        \
-        static op::f32 slot;                                                 \
+        static f32 slot;                                                 \
         slot = op::o(n);                                                     \
         return (float *)&slot;                                               \
     }
@@ -169,29 +147,23 @@ template <auto O> void value_of_texts(void *arg)
         return (double *)&slot;                                              \
     }
 
-/* Texts: arguments read as numbers, the first before the second; a value
-   result written as number text into a static buffer of the entry point.
-   The whole call runs inside one x87_run(), so that the host's x87 stack is
-   looked at once. */
+/* Texts: a value result written as number text into a static buffer of
+   the entry point (texts.h). */
 #define DEF_V_T(fam, name, o)                                                \
     ENTRY(V_T, fam, name, const char *, (const char *x))                     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        TextCall c = {x, nullptr, buf};                                      \
-        x87_run(value_of_text<op::o>, &c);                                   \
-        return buf;                                                          \
+        return texts::value_of_text<op::o>(x, buf);                                  \
     }
 #define DEF_V_TT(fam, name, o)                                               \
     ENTRY(V_TT, fam, name, const char *, (const char *x, const char *y))     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
-        TextCall c = {x, y, buf};                                            \
-        x87_run(value_of_texts<op::o>, &c);                                  \
-        return buf;                                                          \
+        return texts::value_of_texts<op::o>(x, y, buf);                              \
     }
 #define DEF_N_T(fam, name, o)                                                \
-    ENTRY(N_T, fam, name, const char *, (const char *x)) { return op::o(NOMBREDUTEXTE(x)); }
+    ENTRY(N_T, fam, name, const char *, (const char *x)) { return texts::name_of_text<op::o>(x); }
 
-#define FANTOMIO_E(shape, fam, name, o) DEF_##shape(fam, name, o)
+#define FANTOMIO_E(shape, fam, name, o, so) FANTOMIO_SHAPE_CHECK(shape); DEF_##shape(fam, name, o)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E

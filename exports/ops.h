@@ -8,6 +8,7 @@
 #define FANTOMIO_OPS_H
 
 #include "device.h"
+#include "channel.h"
 #include "ieee.h"
 
 namespace op {
@@ -15,8 +16,6 @@ namespace op {
 using ::ea; using ::nea; using ::ead; using ::nead; using ::sa; using ::nsa;
 using ::sad; using ::nsad; using ::rsa; using ::rsad; using ::eb; using ::neb;
 using ::sb; using ::nsb; using ::rsb; using ::titre; using ::detail;
-
-typedef uint32_t f32;   /* an IEEE 754 single, as bits */
 
 static const f32 NOMBRE_77_77 = 0x429B8A3Du;
 

@@ -1,6 +1,7 @@
 /*
  * fantomio.h: every entry point of FANTOMIO.dll, the driver of the
- * "Appareil fictif", for C and C++ hosts.
+ * "Appareil fictif", for C and C++ hosts.  Written by tools/gen-exports
+ * from exports/table.h; do not edit.
  *
  * Link with the import library (libFANTOMIO.dll.a for MinGW GCC and Clang,
  * FANTOMIO.lib for MSVC) or load the DLL and declare pointers of these
@@ -24,8 +25,9 @@
 
 /* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on Windows, named even
    where cdecl is the default, so that a host compiled with another default
-   convention (/Gz, -mrtd) still calls them right; Linux has one C
-   convention only. */
+   convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names that -mrtd
+   leaves undecorated) still calls them right; Linux has one C convention
+   only. */
 #if defined(_WIN32)
 #define FANTOMIO_STD __stdcall
 #define FANTOMIO_CDECL __cdecl
@@ -166,65 +168,85 @@ const char *__stdcall stdnebstr(const char *x);
 const char *__stdcall stdsbstr(const char *n, const char *etat);
 const char *__stdcall stdnsbstr(const char *n);
 
-#if !defined(_MSC_VER)
-
 /*
  * Register family (the bare names): the first three integer or pointer
  * arguments in EAX, EDX, ECX; double arguments on the stack in declaration
  * order, removed by the called function; results as the other families.
  * GCC and Clang express it with regparm (integers in registers) and
- * stdcall (the callee pops the doubles).  MSVC has no such convention
- * (its __fastcall uses ECX and EDX), so under MSVC this family is left
- * out: call the stdcall or cdecl names instead.
+ * stdcall (the callee pops the doubles).
+ *
+ * MSVC has no such convention (its __fastcall uses ECX and EDX).  Under
+ * MSVC each name of this family is declared with FANTOMIO_REGISTER, so
+ * that calling it stops the build with the stdcall and cdecl names to call
+ * instead (clang-cl: an error; MSVC: warning C4996, and the link fails, for
+ * FANTOMIO.lib carries none of these names).
  */
+#if !defined(_MSC_VER)
 #define FANTOMIO_REG1 __attribute__((regparm(1)))
 #define FANTOMIO_REG2 __attribute__((regparm(2)))
 #define FANTOMIO_REG1_POP __attribute__((regparm(1), stdcall))
+#define FANTOMIO_REGISTER(instead)
+#else
+#define FANTOMIO_REG1
+#define FANTOMIO_REG2
+#define FANTOMIO_REG1_POP
+#define FANTOMIO_REGISTER_TEXT(instead)                                      \
+    "register family, which MSVC cannot call; use " instead
+#if defined(__clang__)
+#define FANTOMIO_REGISTER(instead) __attribute__((unavailable(FANTOMIO_REGISTER_TEXT(instead))))
+#else
+#define FANTOMIO_REGISTER(instead) __declspec(deprecated(FANTOMIO_REGISTER_TEXT(instead)))
+#endif
+#endif
 
 /* Core operations. */
-int FANTOMIO_REG1 ea(int n);
-const char *FANTOMIO_REG1 nea(int n);
-double FANTOMIO_REG1 ead(int n);
-const char *FANTOMIO_REG1 nead(int n);
-int FANTOMIO_REG2 sa(int n, int valeur);
-const char *FANTOMIO_REG1 nsa(int n);
-double FANTOMIO_REG1_POP sad(int n, double valeur);
-const char *FANTOMIO_REG1 nsad(int n);
-int FANTOMIO_REG1 rsa(int n);
-double FANTOMIO_REG1 rsad(int n);
-int FANTOMIO_REG1 eb(int n);
-const char *FANTOMIO_REG1 neb(int n);
-int FANTOMIO_REG2 sb(int n, int etat);
-const char *FANTOMIO_REG1 nsb(int n);
-int FANTOMIO_REG1 rsb(int n);
-const char *titre(void);
-const char *detail(void);
+FANTOMIO_REGISTER("stdea (stdcall) or _cea (cdecl)") int FANTOMIO_REG1 ea(int n);
+FANTOMIO_REGISTER("stdnea (stdcall) or _cnea (cdecl)") const char *FANTOMIO_REG1 nea(int n);
+FANTOMIO_REGISTER("stdead (stdcall) or _cead (cdecl)") double FANTOMIO_REG1 ead(int n);
+FANTOMIO_REGISTER("stdnead (stdcall) or _cnead (cdecl)") const char *FANTOMIO_REG1 nead(int n);
+FANTOMIO_REGISTER("stdsa (stdcall) or _csa (cdecl)") int FANTOMIO_REG2 sa(int n, int valeur);
+FANTOMIO_REGISTER("stdnsa (stdcall) or _cnsa (cdecl)") const char *FANTOMIO_REG1 nsa(int n);
+FANTOMIO_REGISTER("stdsad (stdcall) or _csad (cdecl)") double FANTOMIO_REG1_POP sad(int n, double valeur);
+FANTOMIO_REGISTER("stdnsad (stdcall) or _cnsad (cdecl)") const char *FANTOMIO_REG1 nsad(int n);
+FANTOMIO_REGISTER("_crsa (cdecl; there is no stdcall form)") int FANTOMIO_REG1 rsa(int n);
+FANTOMIO_REGISTER("stdrsad (stdcall) or _crsad (cdecl)") double FANTOMIO_REG1 rsad(int n);
+FANTOMIO_REGISTER("stdeb (stdcall) or _ceb (cdecl)") int FANTOMIO_REG1 eb(int n);
+FANTOMIO_REGISTER("stdneb (stdcall) or _cneb (cdecl)") const char *FANTOMIO_REG1 neb(int n);
+FANTOMIO_REGISTER("stdsb (stdcall) or _csb (cdecl)") int FANTOMIO_REG2 sb(int n, int etat);
+FANTOMIO_REGISTER("stdnsb (stdcall) or _cnsb (cdecl)") const char *FANTOMIO_REG1 nsb(int n);
+FANTOMIO_REGISTER("stdrsb (stdcall) or _crsb (cdecl)") int FANTOMIO_REG1 rsb(int n);
+FANTOMIO_REGISTER("stdtitre (stdcall) or _ctitre (cdecl)") const char *titre(void);
+FANTOMIO_REGISTER("stddetail (stdcall) or _cdetail (cdecl)") const char *detail(void);
 
 /* Real-indexed.  The one-double entries are stdcall as they stand.  The
    two-double entries take the second double nearest the return address,
    which is stdcall with the parameters reversed: sadouble and sbdouble are
    declared so (value first), and fantomio_sadouble / fantomio_sbdouble
    call them with the channel first. */
-double __stdcall eadouble(double x);
-const char *__stdcall neadouble(double x);
-double __stdcall sadouble(double xval, double x);   /* reversed */
-const char *__stdcall nsadouble(double x);
-double __stdcall rsadouble(double x);
-double __stdcall ebdouble(double x);
-const char *__stdcall nebdouble(double x);
-double __stdcall sbdouble(double etat, double n);   /* reversed */
-const char *__stdcall nsbdouble(double n);
-double __stdcall rsbdouble(double n);
+FANTOMIO_REGISTER("stdeadouble (stdcall) or _ceadouble (cdecl)") double __stdcall eadouble(double x);
+FANTOMIO_REGISTER("stdneadouble (stdcall) or _cneadouble (cdecl)") const char *__stdcall neadouble(double x);
+FANTOMIO_REGISTER("stdsadouble (stdcall) or _csadouble (cdecl)") double __stdcall sadouble(double xval, double x);   /* reversed */
+FANTOMIO_REGISTER("stdnsadouble (stdcall) or _cnsadouble (cdecl)") const char *__stdcall nsadouble(double x);
+FANTOMIO_REGISTER("stdrsadouble (stdcall) or _crsadouble (cdecl)") double __stdcall rsadouble(double x);
+FANTOMIO_REGISTER("stdebdouble (stdcall) or _cebdouble (cdecl)") double __stdcall ebdouble(double x);
+FANTOMIO_REGISTER("stdnebdouble (stdcall) or _cnebdouble (cdecl)") const char *__stdcall nebdouble(double x);
+FANTOMIO_REGISTER("stdsbdouble (stdcall) or _csbdouble (cdecl)") double __stdcall sbdouble(double etat, double n);   /* reversed */
+FANTOMIO_REGISTER("stdnsbdouble (stdcall) or _cnsbdouble (cdecl)") const char *__stdcall nsbdouble(double n);
+FANTOMIO_REGISTER("stdrsbdouble (stdcall) or _crsbdouble (cdecl)") double __stdcall rsbdouble(double n);
 
+#if !defined(_MSC_VER)
 FANTOMIO_INLINE double fantomio_sadouble(double x, double xval) { return sadouble(xval, x); }
 FANTOMIO_INLINE double fantomio_sbdouble(double n, double etat) { return sbdouble(etat, n); }
+#else
+FANTOMIO_REGISTER("stdsadouble (stdcall) or _csadouble (cdecl)") double fantomio_sadouble(double x, double xval);
+FANTOMIO_REGISTER("stdsbdouble (stdcall) or _csbdouble (cdecl)") double fantomio_sbdouble(double n, double etat);
+#endif
 
 /* Results through a pointer: psad reads *valeur once and writes it to the
    double analog output. */
-double *FANTOMIO_REG1 pead(int n);
-double *FANTOMIO_REG2 psad(int n, const double *valeur);
+FANTOMIO_REGISTER("pstdead (stdcall; there is no cdecl form)") double *FANTOMIO_REG1 pead(int n);
+FANTOMIO_REGISTER("stdsad (stdcall) or _csad (cdecl)") double *FANTOMIO_REG2 psad(int n, const double *valeur);
 
-#endif /* !_MSC_VER */
 #endif /* _WIN32 */
 
 #ifdef __cplusplus

@@ -537,9 +537,9 @@ static inline uint64_t nombre_du_texte(const char *z, X87Stack st)
     return nombre_de_chaine(t, n, st);
 }
 
-size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_CHECKED); }
-uint64_t NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
-uint64_t NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
+size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_CHECKED); }
+f64 NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
+f64 NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
 
-size_t CHAINEDENOMBRE_X87(uint64_t x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_FREE); }
-uint64_t NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }
+size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_FREE); }
+f64 NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }

@@ -11,24 +11,26 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "ieee.h"
+
 enum { CHAINE_MAX = 24 };   /* longest number text (23) and its terminator */
 
-/* Writes the number text of the double with bits x into out, terminated;
-   returns its length (22, or 23 for a sixteen-digit text). */
-size_t CHAINEDENOMBRE(uint64_t x, char out[CHAINE_MAX]);
+/* Writes the number text of the double x into out, terminated; returns its
+   length (22, or 23 for a sixteen-digit text). */
+size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX]);
 
-/* The double (as bits) that the len characters at ch denote, or 0.0 when
-   they are not a number in the accepted form. */
-uint64_t NOMBREDECHAINE(const char *ch, size_t len);
+/* The double that the len characters at ch denote, or 0.0 when they are
+   not a number in the accepted form. */
+f64 NOMBREDECHAINE(const char *ch, size_t len);
 
 /* A host's zero-terminated argument read as a number: a null pointer reads
    as the empty text, and no byte past the 256th is read (a longer text
    reads as 0.0 anyway). */
-uint64_t NOMBREDUTEXTE(const char *z);
+f64 NOMBREDUTEXTE(const char *z);
 
 /* The same, for a caller inside x87_run(), which has made the whole x87
    stack free already: they skip its check. */
-size_t CHAINEDENOMBRE_X87(uint64_t x, char out[CHAINE_MAX]);
-uint64_t NOMBREDUTEXTE_X87(const char *z);
+size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]);
+f64 NOMBREDUTEXTE_X87(const char *z);
 
 #endif

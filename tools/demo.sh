@@ -4,7 +4,7 @@
 # then the outputs written and read back, and a value as number text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"   # caches live there
+. tools/lib.sh
 tools/install-deps.sh
 log=$(mktemp)
 tools/build.sh >"$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }

@@ -1,30 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes the number texts for SECONDS (default 30) with libFuzzer, ASan and
 # UBSan: tools/fuzz.sh [SECONDS].  Builds build/fuzz/fuzz_numtext with
-# clang++, starts from a few number texts, and exits non-zero on a crash,
+# clang++ (its CMake target), starts from a few number texts, and exits non-zero on a crash,
 # leaving the input that caused it in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
-need=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  echo "installing: ${need[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    "${need[@]}" >/dev/null
-fi
-
-mkdir -p build/fuzz
-clang++ -std=c++20 -g -O1 -ffp-contract=off \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Iinclude -Idevice -Inumtext -Iexports \
-  tests/fuzz/fuzz_numtext.cpp device/clock.cpp device/device.cpp numtext/numtext.cpp \
-  -o build/fuzz/fuzz_numtext
+. tools/lib.sh
+install_missing clang libclang-rt-14-dev
+build build/fuzz fuzz fuzz_numtext >/dev/null
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

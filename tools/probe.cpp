@@ -1,234 +1,570 @@
 /*
- * fantomio-probe: a console tool for host authors.  It loads FANTOMIO.dll as
- * any host would and shows the device, or calls any export by name with the
- * signature and convention that the export table gives it.
+ * fantomio-probe: a console tool for host authors and scripts.  It loads
+ * FANTOMIO.dll as any host would and shows the device, samples its inputs,
+ * or calls any export by name with the signature and convention that the
+ * export table gives it.  "fantomio-probe --help" lists the commands;
+ * docs/probe.md describes them and their output formats.
  *
- *   fantomio-probe [--dll PATH] [COMMAND [+ COMMAND ...]]
- *     list               title, detail, every channel with its name and
- *                        current value, every output read back (default)
- *     watch [COUNT]      the inputs, refreshed in place once a second,
- *                        COUNT times or until interrupted
- *     set sa|sad|sb N V  write an output and read it back
- *     get [sa|sad|sb N]  read an output back (all of them without arguments)
- *     call NAME ARGS...  call an export and show its result
- *     help               this text and every export with its signature
- * Commands joined by "+" run in one process, so that what one writes the
- * next reads back: "call stdsad 0 12.5 + call stdrsad 0".
- *
- * Arguments of "call": integers in decimal or 0x hex; doubles and singles as
- * C reads them (3.5, -1e300, inf, nan, 0x1p-3) or as a bit pattern "#hex";
- * texts as given, "(null)" for a null pointer; psad's pointer as the double
- * it points to, or "(null)".
+ * A command line is read whole before anything runs: a usage error (exit
+ * status 2) writes nothing to standard output.  Each command's output is
+ * gathered and written when the command has succeeded, so a command that
+ * fails leaves nothing on standard output either.  The DLL that cannot be
+ * loaded, or lacks an export a command calls, gives exit status 1.
  */
 #define __USE_MINGW_ANSI_STDIO 1
 #include <windows.h>
 
 #include <ctype.h>
 #include <errno.h>
+#include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "rawcall.h"
+#include "shapes.h"
 #include "table.h"
 
 namespace {
 
-/* ---- What the table says ----------------------------------------------- */
+const char PROBE_VERSION[] = "1.1.0";
 
-/* Per shape: argument kinds in declaration order (i integer, d double,
-   f single, t text, p pointer to double), result kind (i, d, f, t, P
-   pointer to double, Q pointer to single) and the arguments as a host
-   author declares them. */
-struct Shape {
-    const char *name, *args;
-    char result;
-    const char *decl;
-};
-
-const Shape SHAPES[] = {
-    {"I_I", "i", 'i', "int N"},
-    {"T_I", "i", 't', "int N"},
-    {"D_I", "i", 'd', "int N"},
-    {"I_II", "ii", 'i', "int N, int VALUE"},
-    {"D_ID", "id", 'd', "int N, double VALEUR"},
-    {"T_V", "", 't', ""},
-    {"D_D", "d", 'd', "double X"},
-    {"T_D", "d", 't', "double X"},
-    {"D_DD", "dd", 'd', "double X, double VALUE"},
-    {"S_I", "i", 'f', "int N"},
-    {"S_IS", "if", 'f', "int N, single VAL"},
-    {"PD_I", "i", 'P', "int N"},
-    {"PD_IP", "ip", 'P', "int N, double *VALEUR"},
-    {"PS_I", "i", 'Q', "int N"},
-    {"V_T", "t", 't', "text X"},
-    {"N_T", "t", 't', "text X"},
-    {"V_TT", "tt", 't', "text X, text VALUE"},
-};
+/* ==== Shapes and call layouts ============================================
+ * How an export is declared and called: its shape and family from the
+ * export table, laid out and named by the rules of exports/shapes.h. */
 
 struct Export {
-    const char *shape, *family, *name;
+    const char *shape;
+    shapes::Family family;
+    const char *name, *args;
+    char result;
 };
 
-const Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, op) {#shape, #fam, #name},
+constexpr Export EXPORTS[] = {
+#define FANTOMIO_E(shape, fam, name, op, so)                                 \
+    {#shape, shapes::fam, #name, FANTOMIO_SHAPE_ARGS(shape), FANTOMIO_SHAPE_RESULT(shape)},
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };
 
-const int NEXPORTS = (int)(sizeof EXPORTS / sizeof EXPORTS[0]);
+/* The names of each operation's arguments, by the export's name without
+   its family (stdea, _cea and ea are "ea"; pstdead is "pead"). */
+struct Operation {
+    const char *stem, *args;
+};
 
-const Shape &shape_of(const Export &e)
+constexpr Operation OPERATIONS[] = {
+#define FANTOMIO_O(stem, group, args, what) {#stem, args},
+    FANTOMIO_OPERATION_TABLE
+#undef FANTOMIO_O
+};
+
+std::string stem_of(const char *name)
 {
-    for (const Shape &s : SHAPES)
-        if (!strcmp(s.name, e.shape))
-            return s;
-    fprintf(stderr, "fantomio-probe: unknown shape %s\n", e.shape);
-    exit(3);
+    if (!strncmp(name, "std", 3))
+        return name + 3;
+    if (!strncmp(name, "_c", 2))
+        return name + 2;
+    if (!strncmp(name, "pstd", 4) || !strncmp(name, "pc", 2))
+        return std::string("p") + (name + (name[1] == 's' ? 4 : 2));
+    return name;
 }
 
-const char *family_name(const char *f)
+/* The name argument k is declared with: "VALEUR" for sad's second. */
+std::string arg_name(const Export &e, int k)
 {
-    return !strcmp(f, "REG") ? "register" : !strcmp(f, "STD") ? "stdcall" : "cdecl";
+    std::string stem = stem_of(e.name);
+    for (const Operation &o : OPERATIONS)
+        if (stem == o.stem) {
+            const char *p = o.args;
+            for (; k > 0 && p; --k)
+                if ((p = strchr(p, ',')))
+                    p += 2;
+            if (!p || !*p)
+                break;
+            const char *end = strchr(p, ',');
+            return std::string(p, end ? (size_t)(end - p) : strlen(p));
+        }
+    return "?";
 }
 
-int stack_bytes(char kind) { return kind == 'd' ? 8 : 4; }
-bool is_fp(char kind) { return kind == 'd' || kind == 'f'; }
-
-/* Bytes the callee pops: every argument in stdcall, the floating-point
-   ones in the register family, none in cdecl. */
-int expected_pop(const Export &e)
+/* "int N, double *VALEUR": the arguments as a host author declares them. */
+std::string declaration(const Export &e)
 {
-    if (!strcmp(e.family, "CDC"))
-        return 0;
-    int n = 0;
-    for (const char *a = shape_of(e).args; *a; ++a)
-        if (!strcmp(e.family, "STD") || is_fp(*a))
-            n += stack_bytes(*a);
-    return n;
-}
-
-/* The type word of a kind in the decorated aliases. */
-const char *type_word(char kind)
-{
-    switch (kind) {
-    case 'i': return "LONGINT";
-    case 'd': return "DOUBLE";
-    case 'f': return "SINGLE";
-    default: return "PCHAR";
+    std::string d;
+    for (int i = 0; e.args[i]; ++i) {
+        static const char *const WORD[] = {"i", "int ", "d", "double ", "f", "single ",
+                                           "t", "text ", "p", "double *"};
+        const char *w = "";
+        for (int k = 0; k < 10; k += 2)
+            if (WORD[k][0] == e.args[i])
+                w = WORD[k + 1];
+        d += (i ? ", " : "") + std::string(w) + arg_name(e, i);
     }
+    return d;
 }
 
-/* The decorated alias of a "_c" name: "_csad" is
-   "P$FANTOMIO_CSAD$LONGINT$DOUBLE$$DOUBLE"; "" for the other names. */
-void alias_of(const Export &e, char *out, size_t size)
+const char *family_name(const Export &e)
 {
-    out[0] = 0;
-    if (strncmp(e.name, "_c", 2) != 0)
-        return;
-    const Shape &s = shape_of(e);
-    size_t n = (size_t)snprintf(out, size, "P$FANTOMIO_");
-    for (const char *p = e.name + 1; *p && n + 1 < size; ++p)
-        out[n++] = (char)toupper((unsigned char)*p);
-    out[n] = 0;
-    for (const char *a = s.args; *a; ++a)
-        n += (size_t)snprintf(out + n, size - n, "$%s", type_word(*a));
-    snprintf(out + n, size - n, "$$%s", type_word(s.result));
+    static const char *const WORDS[] = {
+#define FANTOMIO_FAMILY(fam, word) word,
+        FANTOMIO_FAMILY_TABLE
+#undef FANTOMIO_FAMILY
+    };
+    return WORDS[e.family];
 }
 
-/* An export by its name or its alias. */
-const Export *find_export(const char *name)
+bool is_fp(char kind) { return shapes::floating(kind); }
+
+/* Bytes the callee pops. */
+int expected_pop(const Export &e) { return shapes::popped(e.family, e.args); }
+
+/* The decorated alias of a "_c" name; "" for the other names. */
+std::string alias_of(const Export &e)
 {
-    char alias[96];
-    for (const Export &e : EXPORTS) {
-        alias_of(e, alias, sizeof alias);
-        if (!strcmp(e.name, name) || !strcmp(alias, name))
-            return &e;
-    }
-    return 0;
-}
-
-/* ---- The call ------------------------------------------------------------ */
-
-
-HMODULE g_dll;
-
-/* An error in what the user asked: a message and exit code 2. */
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    fprintf(stderr, "fantomio-probe: ");
-    vfprintf(stderr, fmt, ap);
-    fprintf(stderr, "\n");
-    va_end(ap);
-    exit(2);
+    char a[64];
+    shapes::alias_of(e.name, e.args, e.result, a);
+    return a;
 }
 
 /* One argument as the call passes it. */
 struct Arg {
     uint32_t w[2];   /* the value's words: an integer, a pointer, single or double bits */
-    double pointee;  /* psad: the double pointed to */
+    bool null;       /* texts and psad's pointer: a null pointer */
+    uint32_t pointee[2];  /* psad: the double pointed to, as words */
 };
 
+/* The registers and stack words of a call of e, words[0] nearest the
+   return address. */
+void lay_out(const Export &e, const Arg *args, RawCall *c, uint32_t *words)
+{
+    uint32_t argw[4][2] = {}, regs[3];
+    for (int i = 0; e.args[i]; ++i) {
+        if (e.args[i] == 'p')
+            argw[i][0] = args[i].null ? 0 : (uint32_t)(uintptr_t)args[i].pointee;
+        else
+            argw[i][0] = args[i].w[0], argw[i][1] = args[i].w[1];
+    }
+    c->nwords = (uint32_t)shapes::lay_out(e.family, e.args, argw, regs, words);
+    c->eax = regs[0];
+    c->edx = regs[1];
+    c->ecx = regs[2];
+    c->words = words;
+    c->fp_result = is_fp(e.result);
+}
+
+/* ==== End of the shapes and call layouts ================================= */
+
+const int EXIT_DLL = 1, EXIT_USAGE = 2;
+
+/* A message on stderr and the exit status: 2 for what the user asked, 1
+   for what the DLL lacks.  Output gathered for the failing command is
+   dropped. */
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail_with(int code, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fflush(stdout);
+    fprintf(stderr, "fantomio-probe: ");
+    vfprintf(stderr, fmt, ap);
+    fprintf(stderr, "\n");
+    va_end(ap);
+    exit(code);
+}
+#define fail(...) fail_with(EXIT_USAGE, __VA_ARGS__)
+
+/* ---- Numbers, each argument read whole ---------------------------------- */
+
+enum class Num { ok, bad, range };
+
+/* An optional sign and decimal digits, or (hex) 0x and hex digits; no
+   blank or anything else around them. */
+Num parse_integer(const char *s, bool hex, long long lo, long long hi, long long *out)
+{
+    const char *p = s;
+    bool neg = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    int base = 10;
+    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (!*p)
+        return Num::bad;
+    unsigned long long v = 0;
+    bool big = false;
+    for (; *p; ++p) {
+        int d = isdigit((unsigned char)*p) ? *p - '0'
+              : isxdigit((unsigned char)*p) ? tolower((unsigned char)*p) - 'a' + 10 : 99;
+        if (d >= base)
+            return Num::bad;
+        v = v * (unsigned)base + (unsigned)d;
+        big = big || v > (1ull << 40);
+    }
+    long long x = neg ? -(long long)v : (long long)v;
+    if (big || x < lo || x > hi)
+        return Num::range;
+    *out = x;
+    return Num::ok;
+}
+
+/* "#" and exactly digits hex digits: a bit pattern. */
 bool parse_bits(const char *s, int digits, uint64_t *out)
 {
     if (s[0] != '#' || (int)strlen(s + 1) != digits)
         return false;
-    char *end;
-    errno = 0;
-    *out = strtoull(s + 1, &end, 16);
-    return !errno && !*end;
+    uint64_t v = 0;
+    for (const char *p = s + 1; *p; ++p) {
+        if (!isxdigit((unsigned char)*p))
+            return false;
+        v = v << 4 | (uint64_t)(isdigit((unsigned char)*p) ? *p - '0' : tolower((unsigned char)*p) - 'a' + 10);
+    }
+    *out = v;
+    return true;
 }
 
-void parse_arg(const Export &e, char kind, const char *s, Arg *a)
+/* As C reads a double or a single (3.5, -1e300, inf, nan, 0x1p-3), or its
+   bits as "#" and 16 or 8 hex digits; the result is the bits, never held
+   in a floating-point variable, which on the x87 would quiet a signalling
+   NaN.  A value beyond the type's range is refused; one below it reads as
+   the nearest denormal or zero. */
+template <class T> Num parse_real(const char *s, uint64_t *bits)
 {
+    if (parse_bits(s, 2 * sizeof(T), bits))
+        return Num::ok;
+    if (!*s || isspace((unsigned char)*s) || *s == '#')
+        return Num::bad;
     char *end;
     errno = 0;
-    if (kind == 'i') {
-        bool hex = (s[0] == '0' || (s[0] == '-' && s[1] == '0')) && strchr("xX", s[s[0] == '-' ? 2 : 1]);
-        long long v = strtoll(s, &end, hex ? 16 : 10);
-        if (!*s || *end || errno || v < INT32_MIN || v > (long long)UINT32_MAX)
-            fail("%s: '%s' is not a 32-bit integer", e.name, s);
-        a->w[0] = (uint32_t)v;
-    } else if (kind == 'd' || kind == 'p') {
-        uint64_t b;
-        double d;
-        if (kind == 'p' && !strcmp(s, "(null)")) {
-            a->w[0] = 0;
-            return;
-        }
-        if (parse_bits(s, 16, &b)) {
-            memcpy(&d, &b, 8);
-        } else {
-            d = strtod(s, &end);
-            if (!*s || *end)
-                fail("%s: '%s' is not a double", e.name, s);
-            memcpy(&b, &d, 8);
-        }
-        if (kind == 'p') {
-            a->pointee = d;
-            a->w[0] = (uint32_t)(uintptr_t)&a->pointee;
-        } else {
-            a->w[0] = (uint32_t)b;
-            a->w[1] = (uint32_t)(b >> 32);
-        }
-    } else if (kind == 'f') {
-        uint64_t b;
-        if (!parse_bits(s, 8, &b)) {
-            float f = strtof(s, &end);
-            if (!*s || *end)
-                fail("%s: '%s' is not a single", e.name, s);
-            uint32_t u;
-            memcpy(&u, &f, 4);
-            b = u;
-        }
-        a->w[0] = (uint32_t)b;
-    } else {   /* text */
-        a->w[0] = !strcmp(s, "(null)") ? 0 : (uint32_t)(uintptr_t)s;
+    T x;
+    if constexpr (sizeof(T) == 8)
+        x = strtod(s, &end);
+    else
+        x = strtof(s, &end);
+    if (*end)
+        return Num::bad;
+    if (errno == ERANGE && isinf(x))
+        return Num::range;
+    *bits = 0;
+    memcpy(bits, &x, sizeof(T));   /* the low bytes: x86 is little-endian */
+    return Num::ok;
+}
+
+const char INT_FORM[] = "-2147483648 to 4294967295, decimal or 0x hex";
+
+/* A 32-bit integer argument; who names it in a message ("stdea: N"). */
+uint32_t int_arg(const char *who, const char *s)
+{
+    long long v;
+    switch (parse_integer(s, true, INT32_MIN, UINT32_MAX, &v)) {
+    case Num::ok: return (uint32_t)v;
+    case Num::bad: fail("%s '%s' is not a 32-bit integer (%s)", who, s, INT_FORM);
+    default: fail("%s '%s' is out of range (%s)", who, s, INT_FORM);
     }
+}
+
+/* A whole number option of watch, lo to hi. */
+long count_arg(const char *who, const char *s, long lo, long hi, const char *unit)
+{
+    long long v;
+    switch (parse_integer(s, false, lo, hi, &v)) {
+    case Num::ok: return (long)v;
+    case Num::bad: fail("%s '%s' is not a whole number (%ld to %ld%s)", who, s, lo, hi, unit);
+    default: fail("%s '%s' is out of range (%ld to %ld%s)", who, s, lo, hi, unit);
+    }
+}
+
+template <class T> uint64_t real_arg(const char *who, const char *s)
+{
+    const char *type = sizeof(T) == 8 ? "double" : "single";
+    uint64_t bits;
+    switch (parse_real<T>(s, &bits)) {
+    case Num::ok: return bits;
+    case Num::bad: fail("%s '%s' is not a %s (as C writes one, or # and %d hex digits)", who, s, type,
+                        2 * (int)sizeof(T));
+    default: fail("%s '%s' is out of range (beyond the largest %s; infinity is inf)", who, s, type);
+    }
+}
+
+void parse_arg(const char *who, char kind, const char *s, Arg *a)
+{
+    a->null = false;
+    if (kind == 'i') {
+        a->w[0] = int_arg(who, s);
+    } else if (kind == 'p' && !strcmp(s, "(null)")) {
+        a->null = true;
+    } else if (kind == 'd' || kind == 'p') {
+        uint64_t b = real_arg<double>(who, s);
+        a->w[0] = a->pointee[0] = (uint32_t)b;
+        a->w[1] = a->pointee[1] = (uint32_t)(b >> 32);
+    } else if (kind == 'f') {
+        a->w[0] = (uint32_t)real_arg<float>(who, s);
+    } else {   /* text */
+        a->null = !strcmp(s, "(null)");
+        a->w[0] = a->null ? 0 : (uint32_t)(uintptr_t)s;
+    }
+}
+
+/* ---- Export names --------------------------------------------------------- */
+
+/* An export by its name or its alias. */
+const Export *find_export(const char *name)
+{
+    for (const Export &e : EXPORTS)
+        if (!strcmp(e.name, name) || (name[0] && alias_of(e) == name))
+            return &e;
+    return 0;
+}
+
+/* Edits from a to b, letter case aside. */
+size_t distance(std::string_view a, std::string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            bool same = tolower((unsigned char)a[i - 1]) == tolower((unsigned char)b[j - 1]);
+            row[j] = std::min(std::min(row[j], row[j - 1]) + 1, diag + (same ? 0 : 1));
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+[[noreturn]] void fail_no_export(const char *name)
+{
+    /* The three names (or aliases) fewest edits away, in table order. */
+    std::vector<std::string> names;
+    for (const Export &e : EXPORTS) {
+        names.push_back(e.name);
+        if (std::string a = alias_of(e); !a.empty())
+            names.push_back(a);
+    }
+    std::string best[3];
+    size_t dist[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    for (const std::string &n : names) {
+        size_t d = distance(name, n);
+        for (int k = 0; k < 3; ++k)
+            if (d < dist[k]) {
+                for (int m = 2; m > k; --m) {
+                    dist[m] = dist[m - 1];
+                    best[m] = best[m - 1];
+                }
+                dist[k] = d;
+                best[k] = n;
+                break;
+            }
+    }
+    fail("no export named '%s'; the closest: %s, %s, %s (all of them: fantomio-probe help)", name,
+         best[0].c_str(), best[1].c_str(), best[2].c_str());
+}
+
+/* ---- Output, gathered per command ----------------------------------------- */
+
+std::string g_out;
+
+__attribute__((format(printf, 1, 2))) void put(const char *fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n >= (int)sizeof buf) {
+        std::vector<char> big((size_t)n + 1);
+        va_start(ap, fmt);
+        vsnprintf(big.data(), big.size(), fmt, ap);
+        va_end(ap);
+        g_out.append(big.data(), (size_t)n);
+    } else if (n > 0) {
+        g_out.append(buf, (size_t)n);
+    }
+}
+
+/* What the command has gathered, to stdout. */
+void flush_out()
+{
+    fwrite(g_out.data(), 1, g_out.size(), stdout);
+    fflush(stdout);
+    g_out.clear();
+}
+
+/* The code point of a well-formed UTF-8 sequence at p and its length; 0
+   for anything else. */
+int utf8_decode(const unsigned char *p, uint32_t *cp)
+{
+    uint32_t c = p[0], min;
+    int n;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, c &= 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, c &= 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, c &= 0x07, min = 0x10000;
+    else
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *cp = c;
+    return n;
+}
+
+/* A JSON string in ASCII: UTF-8 as \u escapes, a byte that is not UTF-8
+   as U+FFFD (the exact bytes go beside it); null for a null pointer. */
+void put_json_string(const char *s)
+{
+    if (!s) {
+        put("null");
+        return;
+    }
+    g_out += '"';
+    for (const unsigned char *p = (const unsigned char *)s; *p;) {
+        uint32_t cp = *p;
+        int len = 1;
+        if (cp == '"' || cp == '\\') {
+            put("\\%c", (char)cp);
+            ++p;
+            continue;
+        }
+        if (cp >= 0x20 && cp < 0x7F) {
+            g_out += (char)cp;
+            ++p;
+            continue;
+        }
+        if (cp >= 0x80 && !(len = utf8_decode(p, &cp)))
+            cp = 0xFFFD, len = 1;
+        if (cp >= 0x10000)
+            put("\\u%04x\\u%04x", 0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        else
+            put("\\u%04x", cp);
+        p += len;
+    }
+    g_out += '"';
+}
+
+/* A number JSON can hold; infinities and NaN as the strings "inf",
+   "-inf" and "nan". */
+void put_json_double(double d)
+{
+    if (isnan(d))
+        put("\"nan\"");
+    else if (isinf(d))
+        put(d > 0 ? "\"inf\"" : "\"-inf\"");
+    else
+        put("%.17g", d);
+}
+
+uint64_t bits_of(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
+uint32_t bits_of(float f) { uint32_t b; memcpy(&b, &f, 4); return b; }
+
+void put_hex_bytes(const char *t, const char *sep)
+{
+    for (const char *p = t; *p; ++p)
+        put("%s%02X", sep, (unsigned char)*p);
+}
+
+/* ---- The DLL ----------------------------------------------------------- */
+
+HMODULE g_dll;
+char g_dll_path[MAX_PATH];   /* the file actually loaded */
+
+/* The system's text for an error, "%1" standing for path. */
+std::string system_message(DWORD err, const char *path)
+{
+    char buf[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, err, 0, buf,
+                   sizeof buf, 0);
+    std::string m = buf;
+    while (!m.empty() && isspace((unsigned char)m.back()))
+        m.pop_back();
+    for (size_t at; (at = m.find("%1")) != std::string::npos;)
+        m.replace(at, 2, path);
+    return m.empty() ? "no text for this error" : m;
+}
+
+/* Loads path: given with a folder, the full path is the one tried; a bare
+   name goes through the loader's search. */
+void load_dll(const char *path)
+{
+    g_dll = LoadLibraryA(path);
+    if (g_dll) {
+        if (!GetModuleFileNameA(g_dll, g_dll_path, sizeof g_dll_path))
+            snprintf(g_dll_path, sizeof g_dll_path, "%s", path);
+        return;
+    }
+    DWORD err = GetLastError();
+    char tried[MAX_PATH];
+    const char *where = "";
+    if (strpbrk(path, "/\\:")) {
+        if (!GetFullPathNameA(path, sizeof tried, tried, 0))
+            snprintf(tried, sizeof tried, "%s", path);
+    } else if (!SearchPathA(0, path, 0, sizeof tried, tried, 0)) {
+        snprintf(tried, sizeof tried, "%s", path);
+        where = " (looked for beside the probe, in the system folders, the current folder and PATH)";
+    }
+    fail_with(EXIT_DLL, "cannot load %s%s: %s (error %lu)", tried, where,
+              system_message(err, tried).c_str(), err);
+}
+
+/* ---- Calls ---------------------------------------------------------------- */
+
+/* A call ready to be made: the export, the name it is called by (its own
+   or its alias), the argument texts and what they were read as. */
+struct Call {
+    const Export *e;
+    const char *name;
+    std::vector<const char *> texts;
+    Arg args[3];
+};
+
+/* labels, if given, name the arguments in messages (set's "N" and "V");
+   else they are named by the export and its declaration. */
+Call prepare(const char *name, int argc, const char *const *argv, const char *const *labels = 0)
+{
+    Call c = {};
+    c.e = find_export(name);
+    if (!c.e)
+        fail_no_export(name);
+    c.name = name;
+    const Export &e = *c.e;
+    int nargs = (int)strlen(e.args);
+    if (argc != nargs)
+        fail("%s takes %d argument%s (%s), given %d", c.e->name, nargs, nargs == 1 ? "" : "s",
+             nargs ? declaration(e).c_str() : "none", argc);
+    for (int i = 0; i < nargs; ++i) {
+        std::string who = labels ? labels[i] : std::string(c.e->name) + ": " + arg_name(e, i);
+        parse_arg(who.c_str(), e.args[i], argv[i], &c.args[i]);
+        c.texts.push_back(argv[i]);
+    }
+    return c;
+}
+
+/* An export with no argument or one channel number. */
+Call prepare(const char *name)
+{
+    return prepare(name, 0, 0);
+}
+Call prepare(const char *name, int n)
+{
+    static const char *const CHANNELS[] = {"0", "1", "2", "3", "4"};
+    return prepare(name, 1, &CHANNELS[n]);
 }
 
 struct Result {
@@ -239,370 +575,742 @@ struct Result {
     int popped;
 };
 
-/* Calls the export named name (e's name or its alias) with argument texts
-   argv[0..argc): the arguments laid out by the rules of e's family, the
-   result taken from EAX or ST(0). */
-Result invoke(const Export &e, const char *name, int argc, const char *const *argv)
+Result invoke(const Call &c)
 {
-    const Shape &s = shape_of(e);
-    int nargs = (int)strlen(s.args);
-    if (argc != nargs)
-        fail("%s takes %d argument%s (%s), given %d", e.name, nargs, nargs == 1 ? "" : "s",
-             nargs ? s.decl : "none", argc);
-    const void *fn = (const void *)GetProcAddress(g_dll, name);
+    const void *fn = (const void *)GetProcAddress(g_dll, c.name);
     if (!fn)
-        fail("FANTOMIO.dll has no export %s", name);
-
-    Arg args[3] = {};
-    for (int i = 0; i < nargs; ++i)
-        parse_arg(e, s.args[i], argv[i], &args[i]);
-
-    /* Stack words with words[0] nearest the return address. */
+        fail_with(EXIT_DLL, "%s has no export %s", g_dll_path, c.name);
     uint32_t words[8];
-    uint32_t regs[3] = {0, 0, 0};
-    int nw = 0, nr = 0;
-    bool reg = !strcmp(e.family, "REG");
-    if (reg) {
-        /* Integers and pointers in EAX, EDX, ECX; floating-point arguments
-           pushed in declaration order, so the last lies nearest. */
-        for (int i = nargs - 1; i >= 0; --i)
-            if (is_fp(s.args[i]))
-                for (int k = 0; k < stack_bytes(s.args[i]) / 4; ++k)
-                    words[nw++] = args[i].w[k];
-        for (int i = 0; i < nargs; ++i)
-            if (!is_fp(s.args[i]))
-                regs[nr++] = args[i].w[0];
-    } else {
-        for (int i = 0; i < nargs; ++i)
-            for (int k = 0; k < stack_bytes(s.args[i]) / 4; ++k)
-                words[nw++] = args[i].w[k];
-    }
-
-    RawCall c = {};
-    c.fn = fn;
-    c.eax = regs[0];
-    c.edx = regs[1];
-    c.ecx = regs[2];
-    c.nwords = (uint32_t)nw;
-    c.words = words;
-    c.fp_result = s.result == 'd' || s.result == 'f';
-    raw_call(&c);
+    RawCall rc = {};
+    rc.fn = fn;
+    lay_out(*c.e, c.args, &rc, words);
+    raw_call(&rc);
 
     Result r = {};
-    r.kind = s.result;
-    r.eax = c.out_eax;
-    r.popped = c.popped;
-    if (c.fp_result) {
+    r.kind = c.e->result;
+    r.eax = rc.out_eax;
+    r.popped = rc.popped;
+    if (rc.fp_result) {
         long double x;   /* already rounded to its type by the DLL: exact */
-        memcpy(&x, c.st0, 10);
+        memcpy(&x, rc.st0, 10);
         r.d = (double)x;
         r.f = (float)x;
-    } else if (s.result == 'P' && r.eax) {
+    } else if (r.kind == 'P' && r.eax) {
         memcpy(&r.d, (const void *)(uintptr_t)r.eax, 8);
-    } else if (s.result == 'Q' && r.eax) {
+    } else if (r.kind == 'Q' && r.eax) {
         memcpy(&r.f, (const void *)(uintptr_t)r.eax, 4);
     }
     return r;
 }
 
-Result invoke(const char *name, int argc, const char *const *argv)
-{
-    const Export *e = find_export(name);
-    if (!e)
-        fail("no export named '%s' (the list: fantomio-probe help)", name);
-    return invoke(*e, name, argc, argv);
-}
+const char *text_of(const Result &r) { return (const char *)(uintptr_t)r.eax; }
 
-/* Shorthands for the fixed calls of list, watch, set and get. */
-const char *text_of(const char *name, int n)
-{
-    char a[16];
-    snprintf(a, sizeof a, "%d", n);
-    const char *argv[] = {a};
-    return (const char *)(uintptr_t)invoke(name, 1, argv).eax;
-}
-int int_of(const char *name, int n)
-{
-    char a[16];
-    snprintf(a, sizeof a, "%d", n);
-    const char *argv[] = {a};
-    return (int)invoke(name, 1, argv).eax;
-}
-double double_of(const char *name, int n)
-{
-    char a[16];
-    snprintf(a, sizeof a, "%d", n);
-    const char *argv[] = {a};
-    return invoke(name, 1, argv).d;
-}
+/* ---- Values, as text and as JSON ------------------------------------------ */
 
-/* ---- Printing ------------------------------------------------------------ */
-
-uint64_t bits_of(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
-uint32_t bits_of(float f) { uint32_t b; memcpy(&b, &f, 4); return b; }
-
-void print_text(const char *t)
+void put_text_value(const char *t)
 {
     if (!t) {
-        printf("null");
+        put("null");
         return;
     }
-    size_t n = strlen(t);
-    printf("text \"");
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ch = (unsigned char)t[i];
+    put("text \"");
+    for (const char *p = t; *p; ++p) {
+        unsigned char ch = (unsigned char)*p;
         if (ch == '"' || ch == '\\')
-            printf("\\%c", ch);
+            put("\\%c", ch);
         else if (ch >= 32 && ch < 127)
-            putchar(ch);
+            put("%c", ch);
         else
-            printf("\\x%02X", ch);
+            put("\\x%02X", ch);
     }
-    printf("\" [%u bytes:", (unsigned)n);
-    for (size_t i = 0; i < n; ++i)
-        printf(" %02X", (unsigned char)t[i]);
-    printf("]");
+    put("\" [%u bytes:", (unsigned)strlen(t));
+    put_hex_bytes(t, " ");
+    put("]");
 }
 
-void print_result(const Result &r)
+void put_result(const Result &r)
 {
     switch (r.kind) {
-    case 'i': printf("int %d [0x%08X]", (int)r.eax, r.eax); break;
-    case 'd': printf("double %.17g [0x%016llX]", r.d, (unsigned long long)bits_of(r.d)); break;
-    case 'f': printf("single %.9g [0x%08X]", (double)r.f, bits_of(r.f)); break;
-    case 't': print_text((const char *)(uintptr_t)r.eax); break;
+    case 'i': put("int %d [0x%08X]", (int)r.eax, r.eax); break;
+    case 'd': put("double %.17g [0x%016llX]", r.d, (unsigned long long)bits_of(r.d)); break;
+    case 'f': put("single %.9g [0x%08X]", (double)r.f, bits_of(r.f)); break;
+    case 't': put_text_value(text_of(r)); break;
     case 'P':
-        printf("pointer 0x%08X -> ", r.eax);
+        put("pointer 0x%08X -> ", r.eax);
         if (r.eax)
-            printf("double %.17g [0x%016llX]", r.d, (unsigned long long)bits_of(r.d));
+            put("double %.17g [0x%016llX]", r.d, (unsigned long long)bits_of(r.d));
         break;
     default:
-        printf("pointer 0x%08X -> ", r.eax);
+        put("pointer 0x%08X -> ", r.eax);
         if (r.eax)
-            printf("single %.9g [0x%08X]", (double)r.f, bits_of(r.f));
+            put("single %.9g [0x%08X]", (double)r.f, bits_of(r.f));
     }
 }
 
-/* ---- Commands ------------------------------------------------------------ */
+/* The fields of a typed value in JSON: "type", then "value" and "bits",
+   "value" and "bytes" (texts) or "address" and "target" (pointers). */
+void put_json_int(uint32_t v) { put("\"type\":\"int\",\"value\":%d,\"bits\":\"0x%08X\"", (int)v, v); }
 
-void cmd_call(int argc, const char *const *argv)
+/* bits apart from the value: a signalling NaN that passed through the
+   x87 would come out quiet. */
+void put_json_real(double d, uint64_t bits, bool single)
 {
-    if (argc < 1)
-        fail("call: which export? (the list: fantomio-probe help)");
-    const Export *e = find_export(argv[0]);
-    if (!e)
-        fail("no export named '%s' (the list: fantomio-probe help)", argv[0]);
-    Result r = invoke(*e, argv[0], argc - 1, argv + 1);
-    printf("%s(", argv[0]);
-    for (int i = 1; i < argc; ++i)
-        printf("%s%s", i > 1 ? ", " : "", argv[i]);
-    printf(") = ");
-    print_result(r);
-    printf("\n  %s, the callee popped %d bytes", family_name(e->family), r.popped);
-    if (r.popped != expected_pop(*e))
-        printf(" (MISMATCH: the table says %d)", expected_pop(*e));
-    printf("\n");
+    put("\"type\":\"%s\",\"value\":", single ? "single" : "double");
+    put_json_double(d);
+    put(single ? ",\"bits\":\"0x%08llX\"" : ",\"bits\":\"0x%016llX\"", (unsigned long long)bits);
 }
 
-void show_inputs(void)
+void put_json_text(const char *t)
 {
-    printf("%-24s %-3s %-24s %s\n", "kind", "ch", "name", "value");
-    for (int n = 0; n < 4; ++n)
-        printf("%-24s %-3d %-24s %d\n", "analog input (integer)", n, text_of("stdnea", n), int_of("stdea", n));
-    for (int n = 0; n < 4; ++n)
-        printf("%-24s %-3d %-24s %.17g\n", "analog input (double)", n, text_of("stdnead", n), double_of("stdead", n));
-    for (int n = 0; n < 2; ++n)
-        printf("%-24s %-3d %-24s %d\n", "binary input", n, text_of("stdneb", n), int_of("stdeb", n));
-}
-
-void show_outputs(void)
-{
-    printf("%-24s %-3d %-24s %d\n", "analog output (integer)", 0, text_of("stdnsa", 0), int_of("_crsa", 0));
-    printf("%-24s %-3d %-24s %.17g\n", "analog output (double)", 0, text_of("stdnsad", 0), double_of("stdrsad", 0));
-    for (int n = 0; n < 4; ++n)
-        printf("%-24s %-3d %-24s %d\n", "relay", n, text_of("stdnsb", n), int_of("stdrsb", n));
-}
-
-void cmd_list(int argc)
-{
-    if (argc != 0)
-        fail("list takes no arguments, given %d", argc);
-    const char *none[] = {0};
-    printf("%s\n", (const char *)(uintptr_t)invoke("stdtitre", 0, none).eax);
-    printf("%s\n\n", (const char *)(uintptr_t)invoke("stddetail", 0, none).eax);
-    show_inputs();
-    show_outputs();
-    printf("%-24s %-3d %-24s %d (no such channel)\n", "analog input (integer)", 4, "\"\"", int_of("stdea", 4));
-}
-
-void cmd_watch(int argc, const char *const *argv)
-{
-    long count = -1;   /* until interrupted */
-    if (argc > 1)
-        fail("watch takes 0 or 1 argument (a count), given %d", argc);
-    if (argc == 1) {
-        char *end;
-        count = strtol(argv[0], &end, 10);
-        if (!*argv[0] || *end || count < 1)
-            fail("watch: '%s' is not a count", argv[0]);
+    put("\"type\":\"text\",\"value\":");
+    put_json_string(t);
+    if (t) {
+        put(",\"bytes\":\"");
+        put_hex_bytes(t, "");
+        put("\"");
     }
-    /* On a console the block is redrawn in place; to a pipe or a file each
-       refresh follows the last. */
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode;
-    bool console = GetConsoleMode(out, &mode) &&
-                   SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    const int lines = 1 + 4 + 4 + 2;
-    for (long i = 0; count < 0 || i < count; ++i) {
-        if (i > 0) {
-            Sleep(1000);
-            if (console)
-                printf("\x1b[%dA\x1b[J", lines);   /* up, and clear below */
-            else
-                printf("\n");
+}
+
+void put_json_result(const Result &r)
+{
+    switch (r.kind) {
+    case 'i': put_json_int(r.eax); break;
+    case 'd': put_json_real(r.d, bits_of(r.d), false); break;
+    case 'f': put_json_real(r.f, bits_of(r.f), true); break;
+    case 't': put_json_text(text_of(r)); break;
+    default:
+        put("\"type\":\"%s\",\"address\":\"0x%08X\",\"target\":", r.kind == 'P' ? "double*" : "single*",
+            r.eax);
+        if (!r.eax)
+            put("null");
+        else if (r.kind == 'P')
+            put("{"), put_json_real(r.d, bits_of(r.d), false), put("}");
+        else
+            put("{"), put_json_real(r.f, bits_of(r.f), true), put("}");
+    }
+}
+
+void put_json_arg(char kind, const Arg &a)
+{
+    uint64_t bits = (uint64_t)a.w[1] << 32 | a.w[0];
+    double d;
+    float f;
+    memcpy(&d, &bits, 8);
+    memcpy(&f, &a.w[0], 4);
+    switch (kind) {
+    case 'i': put_json_int(a.w[0]); break;
+    case 'd': put_json_real(d, bits, false); break;
+    case 'f': put_json_real(f, a.w[0], true); break;
+    case 't': put_json_text(a.null ? 0 : (const char *)(uintptr_t)a.w[0]); break;
+    default:
+        put("\"type\":\"double*\",\"target\":");
+        if (a.null)
+            put("null");
+        else
+            put("{"), put_json_real(d, bits, false), put("}");
+    }
+}
+
+/* A call and its result: "stdea(4) = int 777 [0x00000309]" and the
+   family with the bytes popped; or one JSON object. */
+void put_call(const Call &c, const Result &r, bool json)
+{
+    int want = expected_pop(*c.e);
+    if (json) {
+        put("{\"export\":");
+        put_json_string(c.name);
+        put(",\"family\":\"%s\",\"args\":[", family_name(*c.e));
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            put("%s{\"name\":\"%s\",\"text\":", i ? "," : "", arg_name(*c.e, (int)i).c_str());
+            put_json_string(c.texts[i]);
+            put(",");
+            put_json_arg(c.e->args[i], c.args[i]);
+            put("}");
         }
-        show_inputs();
-        fflush(stdout);
+        put("],\"result\":{");
+        put_json_result(r);
+        put("},\"popped\":%d,\"popped_expected\":%d}", r.popped, want);
+        return;
+    }
+    put("%s(", c.name);
+    for (size_t i = 0; i < c.texts.size(); ++i)
+        put("%s%s", i ? ", " : "", c.texts[i]);
+    put(") = ");
+    put_result(r);
+    put("\n  %s, the callee popped %d bytes", family_name(*c.e), r.popped);
+    if (r.popped != want)
+        put(" (MISMATCH: the table says %d)", want);
+}
+
+/* ---- The device's channels ------------------------------------------------ */
+
+/* A kind of channel: the exports that write, read and name it. */
+struct Series {
+    const char *kind, *label, *write, *read, *name;
+    int channels;
+};
+
+const Series INPUTS[] = {
+    {"ea", "analog input (integer)", 0, "stdea", "stdnea", 4},
+    {"ead", "analog input (double)", 0, "stdead", "stdnead", 4},
+    {"eb", "binary input", 0, "stdeb", "stdneb", 2},
+};
+const Series OUTPUTS[] = {
+    {"sa", "analog output (integer)", "stdsa", "_crsa", "stdnsa", 1},   /* there is no stdrsa */
+    {"sad", "analog output (double)", "stdsad", "stdrsad", "stdnsad", 1},
+    {"sb", "relay", "stdsb", "stdrsb", "stdnsb", 4},
+};
+const int NINPUTS = 4 + 4 + 2;
+
+/* The value of a channel, as the list shows it. */
+void put_value(const Result &r, bool json)
+{
+    if (r.kind == 'i')
+        put("%d", (int)r.eax);
+    else if (json)
+        put_json_double(r.d);
+    else
+        put("%.17g", r.d);
+}
+
+/* Rows of the list and of watch's text blocks. */
+void put_row(const char *label, int n, const char *name, const Result &r)
+{
+    put("%-24s %-3d %-24s ", label, n, name);
+    put_value(r, false);
+    put("\n");
+}
+
+/* The channels of some series, as text rows or JSON objects. */
+void put_channels(const Series *series, int count, bool json, bool &first)
+{
+    for (int k = 0; k < count; ++k) {
+        const Series &s = series[k];
+        for (int n = 0; n < s.channels; ++n) {
+            const char *name = text_of(invoke(prepare(s.name, n)));
+            Result v = invoke(prepare(s.read, n));
+            if (!json) {
+                put_row(s.label, n, name, v);
+                continue;
+            }
+            put("%s{\"kind\":\"%s\",\"channel\":%d,\"name\":", first ? "" : ",", s.kind, n);
+            put_json_string(name);
+            put(",\"value\":");
+            put_value(v, true);
+            put("}");
+            first = false;
+        }
     }
 }
 
-/* An output kind of set and get: its write, read-back and name entries. */
-struct Output {
-    const char *kind, *write, *read, *name;
-};
-const Output OUTPUTS[] = {
-    {"sa", "stdsa", "_crsa", "stdnsa"},
-    {"sad", "stdsad", "stdrsad", "stdnsad"},
-    {"sb", "stdsb", "stdrsb", "stdnsb"},
+const char TABLE_HEAD[] = "kind                     ch  name                     value\n";
+
+/* ---- Commands ------------------------------------------------------------- */
+
+enum class Format { text, csv, json };
+
+struct Command {
+    enum { LIST, WATCH, SET, GET, CALL, HELP } kind;
+    Format format = Format::text;
+    long interval = 1000, count = -1;   /* watch: milliseconds; samples, -1 until interrupted */
+    const Series *output = 0;           /* set, get: the output; get: 0 for all of them */
+    Call write, read, name;             /* set: write; set, get: read back and name */
+    Call call;                          /* call */
 };
 
-const Output &output_of(const char *cmd, const char *kind)
+/* Takes the options of cmd from argv, moving the other arguments to the
+   front; returns how many there are.  With leading, options are taken
+   only before the first other argument (call's ARGS are texts). */
+int take_options(const char *cmd, Command *c, int argc, const char **argv, bool leading)
 {
-    for (const Output &o : OUTPUTS)
+    int kept = 0;
+    bool done = false;
+    for (int i = 0; i < argc; ++i) {
+        const char *a = argv[i];
+        if (done || strncmp(a, "--", 2) != 0) {
+            argv[kept++] = a;
+            done = leading;
+            continue;
+        }
+        std::string opt = a;
+        const char *value;
+        if (size_t eq = opt.find('='); eq != std::string::npos) {
+            value = a + eq + 1;
+            opt.resize(eq);
+        } else {
+            value = i + 1 < argc ? argv[++i] : 0;
+        }
+        bool watch = c->kind == Command::WATCH;
+        if (opt != "--format" && !(watch && (opt == "--interval" || opt == "--count")))
+            fail("%s: unknown option '%s' (%s)", cmd, opt.c_str(),
+                 watch ? "--interval MS, --count N, --format F" : "--format F");
+        if (!value)
+            fail("%s: %s needs a value", cmd, opt.c_str());
+        std::string who = std::string(cmd) + ": " + opt;
+        if (opt == "--interval") {
+            c->interval = count_arg(who.c_str(), value, 10, 3600000, " ms");
+        } else if (opt == "--count") {
+            c->count = count_arg(who.c_str(), value, 1, 1000000000, "");
+        } else if (!strcmp(value, "text") || !strcmp(value, "json") || (watch && !strcmp(value, "csv"))) {
+            c->format = value[0] == 't' ? Format::text : value[0] == 'j' ? Format::json : Format::csv;
+        } else {
+            fail("%s: --format '%s' is not one of %s", cmd, value, watch ? "text, csv, json" : "text, json");
+        }
+    }
+    return kept;
+}
+
+const Series &output_of(const char *cmd, const char *kind)
+{
+    for (const Series &o : OUTPUTS)
         if (!strcmp(o.kind, kind))
             return o;
     fail("%s: '%s' is not an output (sa, sad or sb)", cmd, kind);
 }
 
-void show_output(const Output &o, const char *n)
+/* Reads one command, checking all that can be checked without the DLL. */
+Command parse_command(const char *cmd, int argc, const char **argv)
 {
-    const char *argv[] = {n};
-    const char *name = (const char *)(uintptr_t)invoke(o.name, 1, argv).eax;
-    printf("%s(%s) \"%s\" reads back ", o.kind, n, name ? name : "");
-    print_result(invoke(o.read, 1, argv));
-    printf("\n");
+    Command c;
+    if (!strcmp(cmd, "list"))
+        c.kind = Command::LIST;
+    else if (!strcmp(cmd, "watch"))
+        c.kind = Command::WATCH;
+    else if (!strcmp(cmd, "set"))
+        c.kind = Command::SET;
+    else if (!strcmp(cmd, "get"))
+        c.kind = Command::GET;
+    else if (!strcmp(cmd, "call"))
+        c.kind = Command::CALL;
+    else if (!strcmp(cmd, "help"))
+        c.kind = Command::HELP;
+    else
+        fail("unknown command '%s' (list, watch, set, get, call, help)", cmd);
+    if (c.kind == Command::HELP) {
+        if (argc)
+            fail("help takes no arguments, given %d", argc);
+        return c;
+    }
+    argc = take_options(cmd, &c, argc, argv, c.kind == Command::CALL);
+
+    switch (c.kind) {
+    case Command::LIST:
+        if (argc)
+            fail("list takes no arguments besides --format, given %d", argc);
+        break;
+    case Command::WATCH:
+        /* "watch N" is "watch --count N". */
+        if (argc > 1)
+            fail("watch takes options and at most a count, given %d arguments", argc);
+        if (argc == 1)
+            c.count = count_arg("watch: count", argv[0], 1, 1000000000, "");
+        break;
+    case Command::SET: {
+        if (argc != 3)
+            fail("set takes 3 arguments (sa|sad|sb, N, V), given %d", argc);
+        c.output = &output_of("set", argv[0]);
+        static const char *const LABELS[] = {"set: N", "set: V"};
+        c.write = prepare(c.output->write, 2, argv + 1, LABELS);
+        c.read = prepare(c.output->read, 1, argv + 1, LABELS);
+        c.name = prepare(c.output->name, 1, argv + 1, LABELS);
+        break;
+    }
+    case Command::GET: {
+        if (argc != 0 && argc != 2)
+            fail("get takes 0 or 2 arguments (sa|sad|sb, N), given %d", argc);
+        if (argc == 0)
+            break;
+        c.output = &output_of("get", argv[0]);
+        static const char *const LABELS[] = {"get: N"};
+        c.read = prepare(c.output->read, 1, argv + 1, LABELS);
+        c.name = prepare(c.output->name, 1, argv + 1, LABELS);
+        break;
+    }
+    default:   /* call */
+        if (argc < 1)
+            fail("call: which export? (all of them: fantomio-probe help)");
+        c.call = prepare(argv[0], argc - 1, argv + 1);
+    }
+    return c;
 }
 
-void cmd_set(int argc, const char *const *argv)
-{
-    if (argc != 3)
-        fail("set takes 3 arguments (sa|sad|sb, channel, value), given %d", argc);
-    const Output &o = output_of("set", argv[0]);
-    printf("%s(%s, %s) = ", o.write, argv[1], argv[2]);
-    print_result(invoke(o.write, 2, argv + 1));
-    printf("\n");
-    show_output(o, argv[1]);
-}
+/* ---- list, set, get, call --------------------------------------------------- */
 
-void cmd_get(int argc, const char *const *argv)
+void run_list(const Command &c)
 {
-    if (argc == 0) {
-        show_output(OUTPUTS[0], "0");
-        show_output(OUTPUTS[1], "0");
-        static const char *const RELAYS[] = {"0", "1", "2", "3"};
-        for (const char *n : RELAYS)
-            show_output(OUTPUTS[2], n);
+    bool json = c.format == Format::json, first = true;
+    const char *title = text_of(invoke(prepare("stdtitre")));
+    const char *detail = text_of(invoke(prepare("stddetail")));
+    if (json) {
+        put("{\"title\":");
+        put_json_string(title);
+        put(",\"detail\":");
+        put_json_string(detail);
+        put(",\"inputs\":[");
+        put_channels(INPUTS, 3, true, first);
+        put("],\"outputs\":[");
+        first = true;
+        put_channels(OUTPUTS, 3, true, first);
+        put("]}\n");
         return;
     }
-    if (argc != 2)
-        fail("get takes 0 or 2 arguments (sa|sad|sb, channel), given %d", argc);
-    show_output(output_of("get", argv[0]), argv[1]);
+    put("%s\n%s\n\n%s", title, detail, TABLE_HEAD);
+    put_channels(INPUTS, 3, false, first);
+    put_channels(OUTPUTS, 3, false, first);
+    put("%-24s %-3d %-24s %d (no such channel)\n", "analog input (integer)", 4, "\"\"",
+        (int)invoke(prepare("stdea", 4)).eax);
 }
 
-void cmd_help(void)
+/* An output read back: sad(0) "SA fictive" reads back double 12.5 [...]. */
+void put_output(const Series &o, const Call &name, const Call &read, bool json)
 {
-    printf("usage: fantomio-probe [--dll PATH] [COMMAND [+ COMMAND ...]]\n"
-           "  list               title, detail, every channel with its name and current\n"
-           "                     value, every output read back (the default)\n"
-           "  watch [COUNT]      the inputs, refreshed in place once a second, COUNT\n"
-           "                     times or until interrupted\n"
-           "  set sa|sad|sb N V  write an output and read it back\n"
-           "  get [sa|sad|sb N]  read an output back (all of them without arguments)\n"
-           "  call NAME ARGS...  call an export by name (or alias) and show its result\n"
-           "  help               this text\n"
-           "Commands joined by \"+\" run in one process: call stdsad 0 12.5 + call stdrsad 0\n"
-           "Arguments: integers in decimal or 0x hex; doubles and singles as C reads them\n"
-           "(3.5, -1e300, inf, nan, 0x1p-3) or as bits \"#hex\"; texts as given, \"(null)\"\n"
-           "for a null pointer; psad's pointer as the double it points to, or \"(null)\".\n"
-           "The DLL: --dll PATH, else FANTOMIO_DLL, else FANTOMIO.dll.\n\n");
-    printf("%-20s %-9s %-36s %s\n", "export", "family", "arguments -> result", "popped");
+    const char *n = text_of(invoke(name));
+    Result r = invoke(read);
+    if (json) {
+        put("{\"kind\":\"%s\",\"channel\":%d,\"name\":", o.kind, (int)read.args[0].w[0]);
+        put_json_string(n);
+        put(",\"export\":\"%s\",\"result\":{", read.name);
+        put_json_result(r);
+        put("}}");
+        return;
+    }
+    put("%s(%s) \"%s\" reads back ", o.kind, read.texts[0], n ? n : "");
+    put_result(r);
+    put("\n");
+}
+
+void run_set(const Command &c)
+{
+    bool json = c.format == Format::json;
+    Result w = invoke(c.write);
+    if (json)
+        put("{\"write\":");
+    put_call(c.write, w, json);
+    put(json ? ",\"read\":" : "\n");
+    put_output(*c.output, c.name, c.read, json);
+    if (json)
+        put("}\n");
+}
+
+void run_get(const Command &c)
+{
+    bool json = c.format == Format::json;
+    if (json)
+        put("{\"outputs\":[");
+    if (c.output) {
+        put_output(*c.output, c.name, c.read, json);
+    } else {
+        bool first = true;
+        for (const Series &o : OUTPUTS)
+            for (int n = 0; n < o.channels; ++n) {
+                if (json && !first)
+                    put(",");
+                put_output(o, prepare(o.name, n), prepare(o.read, n), json);
+                first = false;
+            }
+    }
+    if (json)
+        put("]}\n");
+}
+
+void run_call(const Command &c)
+{
+    put_call(c.call, invoke(c.call), c.format == Format::json);
+    put("\n");
+}
+
+/* ---- watch ------------------------------------------------------------------ */
+
+/* One sample of every input, and the local time it was taken at. */
+struct Sample {
+    SYSTEMTIME time;
+    const char *names[NINPUTS];
+    Result values[NINPUTS];
+};
+
+bool same_second(const SYSTEMTIME &a, const SYSTEMTIME &b)
+{
+    return a.wSecond == b.wSecond && a.wMinute == b.wMinute && a.wHour == b.wHour &&
+           a.wDay == b.wDay && a.wMonth == b.wMonth && a.wYear == b.wYear;
+}
+
+/* The inputs, read within one second of the clock: the clock channels
+   then agree with the sample's time to the second.  A sample that
+   straddles a second is taken again. */
+Sample take_sample(const std::vector<Call> &names, const std::vector<Call> &reads)
+{
+    Sample s;
+    for (int tries = 0; tries < 3; ++tries) {
+        SYSTEMTIME after;
+        GetLocalTime(&s.time);
+        for (int i = 0; i < NINPUTS; ++i)
+            s.values[i] = invoke(reads[(size_t)i]);
+        GetLocalTime(&after);
+        if (same_second(s.time, after))
+            break;
+    }
+    for (int i = 0; i < NINPUTS; ++i)
+        s.names[i] = text_of(invoke(names[(size_t)i]));
+    return s;
+}
+
+void put_time(const SYSTEMTIME &t)
+{
+    put("%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+        t.wSecond, t.wMilliseconds);
+}
+
+void put_sample(const Sample &s, Format f)
+{
+    if (f == Format::text) {
+        put_time(s.time);
+        put("\n%s", TABLE_HEAD);
+        int i = 0;
+        for (const Series &in : INPUTS)
+            for (int n = 0; n < in.channels; ++n, ++i)
+                put_row(in.label, n, s.names[i], s.values[i]);
+        return;
+    }
+    if (f == Format::csv) {
+        put_time(s.time);
+        for (const Result &v : s.values) {
+            put(",");
+            put_value(v, false);
+        }
+        put("\n");
+        return;
+    }
+    put("{\"time\":\"");
+    put_time(s.time);
+    put("\"");
+    int i = 0;
+    for (const Series &in : INPUTS) {
+        put(",\"%s\":[", in.kind);
+        for (int n = 0; n < in.channels; ++n, ++i) {
+            put(n ? "," : "");
+            put_value(s.values[i], true);
+        }
+        put("]");
+    }
+    put("}\n");
+}
+
+/* In-place redraw needs a console that takes virtual-terminal sequences.
+   Wine's console takes the mode and reports it set, but writes the
+   sequences out as text; there, as on older consoles and when stdout is a
+   pipe or a file, each sample follows the last. */
+HANDLE g_console;
+DWORD g_console_mode;
+
+BOOL WINAPI restore_console(DWORD)
+{
+    SetConsoleMode(g_console, g_console_mode);
+    return FALSE;
+}
+
+bool start_redraw()
+{
+    const DWORD VT = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode, now;
+    if (!GetConsoleMode(h, &mode))
+        return false;
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+        return false;
+    if (!(mode & VT) && !SetConsoleMode(h, mode | VT))
+        return false;
+    if (!GetConsoleMode(h, &now) || !(now & VT)) {
+        SetConsoleMode(h, mode);
+        return false;
+    }
+    g_console = h;
+    g_console_mode = mode;
+    SetConsoleCtrlHandler(restore_console, TRUE);
+    return true;
+}
+
+long long elapsed_ms(const LARGE_INTEGER &start, const LARGE_INTEGER &freq)
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (now.QuadPart - start.QuadPart) * 1000 / freq.QuadPart;
+}
+
+void run_watch(const Command &c)
+{
+    std::vector<Call> names, reads;
+    for (const Series &in : INPUTS)
+        for (int n = 0; n < in.channels; ++n) {
+            names.push_back(prepare(in.name, n));
+            reads.push_back(prepare(in.read, n));
+        }
+    bool redraw = c.format == Format::text && start_redraw();
+    const int lines = 2 + NINPUTS;   /* time, heading, one row per input */
+    if (c.format == Format::csv) {
+        put("time");
+        for (const Series &in : INPUTS)
+            for (int n = 0; n < in.channels; ++n)
+                put(",%s%d", in.kind, n);
+        put("\n");
+    }
+    /* Samples on a grid of the interval from the first; one that comes
+       too late for its place takes the next free one. */
+    LARGE_INTEGER freq, start;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&start);
+    long long next = 0;
+    for (long i = 0; c.count < 0 || i < c.count; ++i) {
+        for (long long now; i > 0 && (now = elapsed_ms(start, freq)) < next;)
+            Sleep((DWORD)(next - now));
+        Sample s = take_sample(names, reads);
+        if (i > 0 && redraw)
+            put("\x1b[%dA\x1b[J", lines);   /* up to the block's start, clear below */
+        else if (i > 0 && c.format == Format::text)
+            put("\n");
+        put_sample(s, c.format);
+        flush_out();
+        next = (elapsed_ms(start, freq) / c.interval + 1) * c.interval;
+    }
+    if (redraw) {
+        SetConsoleMode(g_console, g_console_mode);
+        SetConsoleCtrlHandler(restore_console, FALSE);
+    }
+}
+
+/* ---- help and version ------------------------------------------------------- */
+
+void put_usage()
+{
+    put("usage: fantomio-probe [--dll PATH] [COMMAND [+ COMMAND ...]]\n"
+        "       fantomio-probe -h|--help   this text and every export\n"
+        "       fantomio-probe -V|--version   the probe's version and the DLL's\n"
+        "Commands (list is the default):\n"
+        "  list [--format text|json]\n"
+        "      title, detail, every channel with its name and current value, every\n"
+        "      output read back\n"
+        "  watch [--interval MS] [--count N] [--format text|csv|json]\n"
+        "      the inputs every MS milliseconds (1000; 10 to 3600000), N times (1 to\n"
+        "      1000000000; \"watch N\" for short) or until interrupted.  text redraws\n"
+        "      in place on a console that can, else each sample follows the last\n"
+        "      under its time; csv: a header, then the local time and every input;\n"
+        "      json: one object per sample\n"
+        "  set [--format text|json] sa|sad|sb N V\n"
+        "      write an output and read it back\n"
+        "  get [--format text|json] [sa|sad|sb N]\n"
+        "      read an output back (all of them without arguments)\n"
+        "  call [--format text|json] NAME ARGS...\n"
+        "      call an export by name (or alias) and show its result and the bytes\n"
+        "      it popped; options go before NAME, ARGS are taken as they stand\n"
+        "  help\n"
+        "      this text\n"
+        "Commands joined by \"+\" run in one process: call stdsad 0 12.5 + call stdrsad 0\n"
+        "json output is one object per line.\n"
+        "Arguments: integers in decimal or 0x hex; doubles and singles as C reads them\n"
+        "(3.5, -1e300, inf, nan, 0x1p-3) or as bits \"#hex\"; texts as given, \"(null)\"\n"
+        "for a null pointer; psad's pointer as the double it points to, or \"(null)\".\n"
+        "The DLL: --dll PATH, else FANTOMIO_DLL, else FANTOMIO.dll.\n"
+        "Exit status: 0 done; 1 the DLL could not be loaded or lacks an export that\n"
+        "a command calls; 2 bad usage (then nothing is written to standard output).\n\n");
+    put("%-20s %-9s %-36s %s\n", "export", "family", "arguments -> result", "popped");
     static const char *const RESULT[] = {"i", "int", "d", "double", "f", "single", "t", "text",
                                          "P", "double*", "Q", "single*"};
     for (const Export &e : EXPORTS) {
-        const Shape &s = shape_of(e);
         const char *res = "";
         for (int i = 0; i < 12; i += 2)
-            if (RESULT[i][0] == s.result)
+            if (RESULT[i][0] == e.result)
                 res = RESULT[i + 1];
-        char sig[64], alias[96];
-        snprintf(sig, sizeof sig, "(%s) -> %s", s.decl, res);
-        alias_of(e, alias, sizeof alias);
-        printf("%-20s %-9s %-36s %d%s%s\n", e.name, family_name(e.family), sig, expected_pop(e),
-               alias[0] ? "  alias " : "", alias);
+        char sig[64];
+        snprintf(sig, sizeof sig, "(%s) -> %s", declaration(e).c_str(), res);
+        std::string alias = alias_of(e);
+        put("%-20s %-9s %-36s %d%s%s\n", e.name, family_name(e), sig, expected_pop(e),
+            alias.empty() ? "" : "  alias ", alias.c_str());
     }
 }
 
-void run(const char *cmd, int argc, const char *const *argv)
+/* The probe's version, and the file version from the loaded DLL's
+   version resource. */
+void put_version()
 {
-    if (!strcmp(cmd, "list"))
-        cmd_list(argc);
-    else if (!strcmp(cmd, "watch"))
-        cmd_watch(argc, argv);
-    else if (!strcmp(cmd, "set"))
-        cmd_set(argc, argv);
-    else if (!strcmp(cmd, "get"))
-        cmd_get(argc, argv);
-    else if (!strcmp(cmd, "call"))
-        cmd_call(argc, argv);
-    else if (!strcmp(cmd, "help"))
-        cmd_help();
+    put("fantomio-probe %s\n", PROBE_VERSION);
+    DWORD handle = 0, size = GetFileVersionInfoSizeA(g_dll_path, &handle);
+    std::vector<char> info(size ? size : 1);
+    VS_FIXEDFILEINFO *fixed = 0;
+    UINT len = 0;
+    if (size && GetFileVersionInfoA(g_dll_path, 0, size, info.data()) &&
+        VerQueryValueA(info.data(), "\\", (void **)&fixed, &len) && len >= sizeof *fixed)
+        put("%s file version %lu.%lu.%lu.%lu\n", g_dll_path, fixed->dwFileVersionMS >> 16,
+            fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+            fixed->dwFileVersionLS & 0xFFFF);
     else
-        fail("unknown command '%s' (list, watch, set, get, call, help)", cmd);
+        put("%s has no version resource\n", g_dll_path);
+}
+
+void run(const Command &c)
+{
+    switch (c.kind) {
+    case Command::LIST: run_list(c); break;
+    case Command::WATCH: run_watch(c); break;
+    case Command::SET: run_set(c); break;
+    case Command::GET: run_get(c); break;
+    case Command::CALL: run_call(c); break;
+    default: put_usage();
+    }
+    flush_out();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int i = 1;
     const char *path = getenv("FANTOMIO_DLL");
-    if (i + 1 < argc && !strcmp(argv[i], "--dll")) {
-        path = argv[i + 1];
-        i += 2;
+    bool help = false, version = false;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const char *a = argv[i];
+        if (!strcmp(a, "--dll")) {
+            if (++i == argc)
+                fail("--dll needs a path");
+            path = argv[i];
+        } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+            help = true;
+        } else if (!strcmp(a, "-V") || !strcmp(a, "--version")) {
+            version = true;
+        } else {
+            fail("unknown option '%s' (--dll PATH, -h, --help, -V, --version)", a);
+        }
     }
-    if (i < argc && (!strcmp(argv[i], "help") || !strcmp(argv[i], "--help"))) {
-        cmd_help();
+    if (help) {
+        put_usage();
+        flush_out();
         return 0;
     }
-    if (!path)
-        path = "FANTOMIO.dll";
-    g_dll = LoadLibraryA(path);
-    if (!g_dll) {
-        fprintf(stderr, "fantomio-probe: cannot load %s (error %lu)\n", path, GetLastError());
-        return 1;
-    }
-    if (i == argc)
-        cmd_list(0);
-    /* Commands separated by "+". */
-    while (i < argc) {
+
+    /* Commands separated by "+", all read before any runs. */
+    std::vector<Command> commands;
+    if (!version && i == argc)
+        commands.push_back(parse_command("list", 0, 0));
+    while (!version && i < argc) {
         int j = i + 1;
         while (j < argc && strcmp(argv[j], "+") != 0)
             ++j;
-        run(argv[i], j - i - 1, (const char *const *)argv + i + 1);
+        commands.push_back(parse_command(argv[i], j - i - 1, (const char **)argv + i + 1));
         i = j + 1;
-        if (j < argc)
-            fflush(stdout);
+        if (j + 1 == argc)
+            fail("a command is missing after the last \"+\"");
     }
-    FreeLibrary(g_dll);
+
+    bool dll = version;
+    for (const Command &c : commands)
+        dll = dll || c.kind != Command::HELP;
+    if (dll)
+        load_dll(path ? path : "FANTOMIO.dll");
+    if (version) {
+        put_version();
+        flush_out();
+    }
+    for (const Command &c : commands)
+        run(c);
+    if (g_dll)
+        FreeLibrary(g_dll);
     return 0;
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${FANTOMIO_BUILD:-build/win32}
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target FANTOMIO fantomio-soak >/dev/null
+. tools/lib.sh
+build "$build" win32 FANTOMIO fantomio-soak >/dev/null
 . tools/wine-env.sh
-FANTOMIO_DLL="$build/FANTOMIO.dll" wine "$build/bench/fantomio-soak.exe" "$@"
+FANTOMIO_DLL="$build/FANTOMIO.dll" wine "$build/tests/stability/fantomio-soak.exe" "$@"

@@ -4,7 +4,7 @@
 # short fuzzing run.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"   # caches live there
+. tools/lib.sh
 tools/install-deps.sh --test || exit 1
 tools/build.sh --native || exit 1
 . tools/wine-env.sh
@@ -22,7 +22,7 @@ tally() {   # tally LOG: add up one ctest run
 log=$(mktemp -d)
 for b in native win32; do
   echo "== $b tests"
-  (cd build/$b && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)") 2>&1 | tee "$log/$b"
+  (cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
   tally "$log/$b"
 done
 if [ -x tools/fuzz.sh ]; then

@@ -1,7 +1,6 @@
 # Sourced by the scripts: a Wine prefix of the project's own, created once.
-# Caches live under the home folder; a bare environment may not name it.
-export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
-export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/fantomio-wine}"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+export WINEPREFIX="${WINEPREFIX:-$FANTOMIO_CACHE/fantomio-wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$WINEPREFIX")"

@@ -12,12 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bits.h"
 #include "numtext.h"
 
 namespace {
-
-uint64_t bits_of(double d) { uint64_t b; std::memcpy(&b, &d, 8); return b; }
-double double_of(uint64_t b) { double d; std::memcpy(&d, &b, 8); return d; }
 
 [[noreturn]] void fail(const char *what, uint64_t x, const char *text)
 {

@@ -1,18 +1,46 @@
 #!/bin/sh
 # The DLL as its loader sees it: imports from KERNEL32.dll only, no TLS
-# directory, a relocation table, and the module name FANTOMIO.dll.
+# directory, a relocation table, the module name FANTOMIO.dll; marked as
+# relocatable, DEP-compatible and free of SEH handlers, with a read-only
+# resource section; and no string instruction in its code, whose direction
+# a careless host's direction flag would reverse.
 set -u
 dll=$1
 dump=$(i686-w64-mingw32-objdump -p "$dll") || exit 1
-fail=0
+headers=$(i686-w64-mingw32-objdump -h "$dll") || exit 1
+code=$(i686-w64-mingw32-objdump -d "$dll") || exit 1
+passed=0 failed=0
+check() {   # check OK MESSAGE
+  if [ "$1" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $2"; fi
+}
+has() { printf '%s\n' "$dump" | grep -q "$1"; echo $?; }
+
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
-[ "$imports" = "KERNEL32.dll" ] || { echo "FAIL imports: $imports"; fail=1; }
-printf '%s\n' "$dump" | grep -q 'Entry 9 00000000 00000000 Thread Storage Directory' \
-  || { echo "FAIL: a TLS directory is present"; fail=1; }
-printf '%s\n' "$dump" | grep -q '^Name.*FANTOMIO.dll' \
-  || { echo "FAIL: export directory does not name FANTOMIO.dll"; fail=1; }
+[ "$imports" = "KERNEL32.dll" ]; check $? "imports: $imports, expected KERNEL32.dll alone"
+check "$(has 'Entry 9 00000000 00000000 Thread Storage Directory')" "a TLS directory is present"
+check "$(has '^Name.*FANTOMIO.dll')" "the export directory does not name FANTOMIO.dll"
 printf '%s\n' "$dump" | grep -q 'Base Relocation Directory' \
-  && ! printf '%s\n' "$dump" | grep -q 'Entry 5 00000000 00000000' \
-  || { echo "FAIL: no relocation table"; fail=1; }
-[ $fail -eq 0 ] && echo "DLL checks: 4 passed, 0 failed"
-exit $fail
+  && ! printf '%s\n' "$dump" | grep -q 'Entry 5 00000000 00000000'
+check $? "no relocation table"
+
+flags=$(printf '%s\n' "$dump" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')
+for f in DYNAMIC_BASE NX_COMPAT NO_SEH; do
+  printf '%s\n' "$flags" | grep -qw "$f"
+  check $? "DllCharacteristics lacks $f: $(printf '%s' "$flags" | head -n 1 | tr -s ' \t' ' ')"
+done
+
+# The flags line that follows each section's line: .rsrc, if present, is
+# not writable (BFD says READONLY when the section lacks IMAGE_SCN_MEM_WRITE).
+rsrc=$(printf '%s\n' "$headers" | awk '$2 == ".rsrc" { getline; print; exit }')
+[ -z "$rsrc" ] || printf '%s\n' "$rsrc" | grep -qw READONLY
+check $? "the .rsrc section is writable:$(printf '%s' "$rsrc" | tr -s ' \t' ' ')"
+
+# The instruction is the third tab-separated field of a disassembled line;
+# movsb/movsl and the rest with or without a rep prefix, but not movsbl
+# and the like (sign-extending moves).
+strings=$(printf '%s\n' "$code" | awk -F'\t' '$3 ~ /^(rep[a-z]* +)?(movs|stos|lods|scas|cmps)[bwld]?( |$)/ && $3 !~ /%xmm/ { print $1 $3 }')
+[ -z "$strings" ]
+check $? "string instructions in the code: $(printf '%s\n' "$strings" | head -n 8 | tr -s ' \t' ' ' | paste -sd';' -)"
+
+echo "DLL checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

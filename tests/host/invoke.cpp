@@ -14,10 +14,10 @@ int expected_pop(const ExpectedExport &e)
     return n;
 }
 
-Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
+int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3])
 {
-    uint32_t words[16], regs[3] = {0, 0, 0};
     int nwords = 0, nregs = 0, nargs = (int)strlen(e.args);
+    regs[0] = regs[1] = regs[2] = 0;
     /* Stack words, nearest the return address first: declaration order in
        stdcall and cdecl, reverse declaration order in the register family. */
     for (int k = 0; k < nargs; ++k) {
@@ -32,6 +32,13 @@ Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
     for (int i = 0; i < nargs; ++i)
         if (!on_stack(e.args[i], e.family) && nregs < 3)
             regs[nregs++] = (uint32_t)argv[i];
+    return nwords;
+}
+
+Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
+{
+    uint32_t words[16], regs[3];
+    int nwords = lay_out(e, argv, words, regs);
 
     RawCall c;
     memset(&c, 0, sizeof c);

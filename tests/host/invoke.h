@@ -15,6 +15,10 @@ struct Result {
     uint16_t tags;
 };
 
+/* The stack words (nearest the return address first; their count is
+   returned) and the EAX, EDX, ECX values of a call of e with argv. */
+int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3]);
+
 /* argv: one value per argument: integers, double or single bits, pointers. */
 Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv);
 

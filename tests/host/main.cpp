@@ -10,10 +10,16 @@ void test_load(void);
 void test_fpu(void);
 void test_texts(void);
 void test_fixture(void);
+void test_hostile_x87(void);
+void test_hostile_df(void);
+void test_hostile_texts(void);
+void test_hostile_threads(void);
 
 static const struct { const char *name; void (*run)(void); } GROUPS[] = {
     {"exports", test_exports}, {"values", test_values}, {"load", test_load},
     {"fpu", test_fpu}, {"texts", test_texts}, {"fixture", test_fixture},
+    {"hostile_x87", test_hostile_x87}, {"hostile_df", test_hostile_df},
+    {"hostile_texts", test_hostile_texts}, {"hostile_threads", test_hostile_threads},
 };
 
 int main(int argc, char **argv)
@@ -25,6 +31,9 @@ int main(int argc, char **argv)
                 g.run();
                 return report(g.name);
             }
-    fprintf(stderr, "usage: fantomio-tests exports|values|load|fpu|texts|fixture\n");
+    fprintf(stderr, "usage: fantomio-tests GROUP, one of:");
+    for (const auto &g : GROUPS)
+        fprintf(stderr, " %s", g.name);
+    fprintf(stderr, "\n");
     return 2;
 }

@@ -11,7 +11,7 @@ import sys
 
 import exports_ref
 
-PASCAL = {"int": "LongInt", "double": "Double", "single": "Single", "text": "PChar",
+PASCAL = {"int": "LongInt", "double": "Double", "single": "Single", "text": "PAnsiChar",
           "double*": "PDouble", "single*": "PSingle"}
 FAMILY = {"register": "register", "stdcall": "stdcall", "cdecl": "cdecl"}
 

@@ -44,7 +44,7 @@ template <class A> struct same<A, A> { enum { v = 1 }; };
 
 /* ... and the convention of each family (exports/conventions.h). */
 
-#define FANTOMIO_E(shape, fam, name, op)                                    \
+#define FANTOMIO_E(shape, fam, name, op, so)                                \
     using sig_##name = SIG_##shape(CC_##fam(shape));                        \
     static_assert(same<decltype(&name), sig_##name>::v,                     \
                   #name ": the header's declaration is not the table's");
@@ -53,7 +53,7 @@ FANTOMIO_EXPORT_TABLE
 
 /* Every export by its address, so that the loader resolves each one. */
 static const void *const EVERY_EXPORT[] = {
-#define FANTOMIO_E(shape, fam, name, op) (const void *)&name,
+#define FANTOMIO_E(shape, fam, name, op, so) (const void *)&name,
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };

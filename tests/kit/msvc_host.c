@@ -1,16 +1,14 @@
 /*
  * A host built as an MSVC program would be (clang in MSVC mode, lld-link,
- * no C runtime), linked with FANTOMIO.lib through include/fantomio.h.  Under
- * _MSC_VER the header must leave the register family out.  Exit code: the
- * number of failed checks.
+ * no C runtime), linked with FANTOMIO.lib through include/fantomio.h, with
+ * -Werror: the stdcall and cdecl families compile cleanly.  (That a call of
+ * the register family stops the build is msvc_trap.py's test.)  Exit code:
+ * the number of failed checks.
  */
 #include "fantomio.h"
 
 #if !defined(_MSC_VER)
 #error "built in MSVC mode only"
-#endif
-#ifdef FANTOMIO_REG1
-#error "the register family must be left out under MSVC"
 #endif
 
 __declspec(dllimport) void *__stdcall GetStdHandle(unsigned long);

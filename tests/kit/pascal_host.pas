@@ -49,9 +49,9 @@ begin
   else begin Str(got, g); Str(want, w); Fail(what, g, w); end;
 end;
 
-procedure CheckT(const what: AnsiString; got: PChar; const want: AnsiString);
+procedure CheckT(const what: AnsiString; got: PAnsiChar; const want: AnsiString);
 begin
-  if (got <> nil) and (StrComp(got, PChar(want)) = 0) then Inc(passed)
+  if (got <> nil) and (StrComp(got, PAnsiChar(want)) = 0) then Inc(passed)
   else if got = nil then Fail(what, '(nil)', '''' + want + '''')
   else Fail(what, '''' + AnsiString(got) + '''', '''' + want + '''');
 end;

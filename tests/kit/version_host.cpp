@@ -2,7 +2,8 @@
  * The version resource of FANTOMIO.dll read back as a file manager reads
  * it, through GetFileVersionInfo: the fixed part (a DLL, its version
  * numbers) and the strings of its one translation.
- *   fantomio-version-host PATH-TO-FANTOMIO.dll
+ *   fantomio-version-host PATH-TO-FANTOMIO.dll VERSION
+ * VERSION: the four numbers the resource must show, "1.0.0.0".
  */
 #include <windows.h>
 
@@ -11,7 +12,16 @@
 
 int main(int argc, char **argv)
 {
-    const char *path = argc > 1 ? argv[1] : "FANTOMIO.dll";
+    if (argc != 3) {
+        printf("usage: fantomio-version-host PATH-TO-FANTOMIO.dll VERSION\n");
+        return 2;
+    }
+    const char *path = argv[1], *version = argv[2];
+    unsigned v[4] = {0, 0, 0, 0};
+    if (sscanf(version, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) {
+        printf("FAIL %s: not four numbers\n", version);
+        return 2;
+    }
     int passed = 0, failed = 0;
     DWORD handle = 0, size = GetFileVersionInfoSizeA(path, &handle);
     static char info[8192];
@@ -24,12 +34,13 @@ int main(int argc, char **argv)
     UINT len = 0;
     if (VerQueryValueA(info, "\\", (void **)&fixed, &len) && len >= sizeof *fixed &&
         fixed->dwSignature == 0xFEEF04BD && fixed->dwFileType == VFT_DLL &&
-        fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0 &&
-        fixed->dwProductVersionMS == 0x00010000 && fixed->dwFileOS == VOS_NT_WINDOWS32)
+        fixed->dwFileVersionMS == (v[0] << 16 | v[1]) && fixed->dwFileVersionLS == (v[2] << 16 | v[3]) &&
+        fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
+        fixed->dwProductVersionLS == fixed->dwFileVersionLS && fixed->dwFileOS == VOS_NT_WINDOWS32)
         ++passed;
     else {
         ++failed;
-        printf("FAIL the fixed file info is not that of DLL version 1.0.0.0\n");
+        printf("FAIL the fixed file info is not that of DLL version %s\n", version);
     }
 
     WORD *tr = 0;
@@ -41,11 +52,11 @@ int main(int argc, char **argv)
         printf("FAIL the translation is not French, Unicode (040C, 1200)\n");
     }
 
-    static const char *const STRINGS[][2] = {
+    const char *const STRINGS[][2] = {
         {"FileDescription", "Appareil fictif"},
-        {"FileVersion", "1.0.0.0"},
+        {"FileVersion", version},
         {"ProductName", "FANTOMIO"},
-        {"ProductVersion", "1.0.0.0"},
+        {"ProductVersion", version},
         {"OriginalFilename", "FANTOMIO.dll"},
         {"InternalName", "FANTOMIO"},
     };

@@ -2,19 +2,24 @@
 # Pascal unit and the probe, run under Wine.
 
 # A C/C++ host linked by import library; it sits beside the DLL, where the
-# loader finds it.
-fantomio_host(fantomio-link-host link_host.cpp header_c.c)
-target_include_directories(fantomio-link-host PRIVATE ${CMAKE_SOURCE_DIR}/exports)
-target_link_libraries(fantomio-link-host PRIVATE fantomio_import)
-set_target_properties(fantomio-link-host PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)
+# loader finds it.  The same host compiled with -mrtd (stdcall the default,
+# whose names GCC then leaves undecorated) must link and call right too.
+foreach(host fantomio-link-host fantomio-link-host-mrtd)
+  fantomio_host(${host} link_host.cpp header_c.c)
+  target_include_directories(${host} PRIVATE ${CMAKE_SOURCE_DIR}/exports)
+  target_link_libraries(${host} PRIVATE fantomio_import)
+  set_target_properties(${host} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)
+endforeach()
+target_compile_options(fantomio-link-host-mrtd PRIVATE -mrtd)
 add_test(NAME kit_link_host COMMAND wine $<TARGET_FILE:fantomio-link-host>)
+add_test(NAME kit_link_host_mrtd COMMAND wine $<TARGET_FILE:fantomio-link-host-mrtd>)
 
 # The DLL's version resource, read back through GetFileVersionInfo.
 fantomio_host(fantomio-version-host version_host.cpp)
 target_link_libraries(fantomio-version-host PRIVATE version)
 add_test(NAME kit_version_resource
-  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO>)
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO> ${FANTOMIO_FILE_VERSION})
 
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
@@ -36,6 +41,13 @@ if(KIT_CLANG AND KIT_LLD_LINK)
   add_custom_target(fantomio-msvc-host ALL DEPENDS ${msvc_exe})
   add_dependencies(fantomio-msvc-host fantomio_implibs)
   add_test(NAME kit_msvc_host COMMAND wine ${msvc_exe})
+  # The register family named in MSVC mode stops the build; FANTOMIO.lib
+  # has none of it, libFANTOMIO.dll.a all of it.
+  find_program(KIT_LLVM_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
+  add_test(NAME kit_msvc_register_trap
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/msvc_trap.py ${KIT_CLANG} ${KIT_LLD_LINK}
+            ${KIT_LLVM_NM} ${CMAKE_SOURCE_DIR}/include ${MS_IMPLIB} ${GNU_IMPLIB}
+            ${CMAKE_SOURCE_DIR}/docs/exports.md)
 else()
   message(STATUS "clang or lld-link not found: no MSVC-mode host")
 endif()
@@ -69,9 +81,10 @@ else()
     "echo 'no ${FANTOMIO_FPC_DIR}/ppc386: run tools/install-deps.sh --test'; exit 1")
 endif()
 
-# The probe: list, a call of every kind, every export, the error paths.
+# The probe: every command and format, every export, the exit status and
+# messages of bad input, watch's samples parsed and watch under a terminal.
 add_test(NAME kit_probe
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/probe-test.sh $<TARGET_FILE:fantomio-probe>
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/probe_test.py $<TARGET_FILE:fantomio-probe>
           $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md)
 set_tests_properties(kit_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bits.h"
+#include "channel.h"
 #include "ieee.h"
 
 namespace {

@@ -1,6 +1,6 @@
 /*
- * Conversions between IEEE 754 formats done on the bit patterns, with
- * integer instructions only.  Nothing here depends on, or changes, the
+ * IEEE 754 doubles and singles as bit patterns (f64, f32), and conversions
+ * between the formats done on the bits, with integer instructions only.  Nothing here depends on, or changes, the
  * floating-point control word or raises a floating-point exception, which
  * is what the library boundary needs: a host may run with any precision,
  * rounding mode or unmasked exception.
@@ -9,6 +9,9 @@
 #define FANTOMIO_IEEE_H
 
 #include <stdint.h>
+
+typedef uint64_t f64;   /* an IEEE 754 double, as bits */
+typedef uint32_t f32;   /* an IEEE 754 single, as bits */
 
 #define F64_SIGN 0x8000000000000000ull
 #define F64_FRAC 0x000FFFFFFFFFFFFFull
@@ -22,7 +25,7 @@ static inline uint64_t round_shift(uint64_t m, int sh)
 }
 
 /* A 32-bit integer as double bits (exact). */
-static inline uint64_t f64_of_i32(int32_t v)
+static inline f64 f64_of_i32(int32_t v)
 {
     if (v == 0)
         return 0;
@@ -32,48 +35,9 @@ static inline uint64_t f64_of_i32(int32_t v)
     return sign | ((uint64_t)(1023 + top) << 52) | (((uint64_t)a << (52 - top)) & F64_FRAC);
 }
 
-/*
- * Channel number of a double: rounded to the nearest whole number, ties to
- * even, taken as a signed 64-bit integer of which the low 32 bits count.
- * NaN, the infinities and magnitudes of 2^63 or more have no such integer
- * and give channel 0.
- */
-/* Channels of 2^31 and beyond in magnitude, NaN and the infinities. */
-static inline __attribute__((noinline, cold)) int32_t channel_of_large_f64(uint64_t b)
-{
-    uint64_t a = b & ~F64_SIGN;
-    int e = (int)(a >> 52) - 1023;
-    if (e >= 63)                    /* also NaN and infinities */
-        return 0;
-    uint64_t m = (a & F64_FRAC) | (1ull << 52);   /* |x| = m * 2^(e-52), e >= 31 */
-    uint64_t r = e >= 52 ? m << (e - 52) : round_shift(m, 52 - e);
-    if (b & F64_SIGN)
-        r = 0 - r;
-    return (int32_t)(uint32_t)r;
-}
-
-static inline int32_t channel_of_f64(uint64_t b)
-{
-    /* |x| below 2^31, every channel a host means: 32-bit integers only.
-       The top 32 bits of the significand t = 1.f * 2^31 give the whole part
-       t >> (31 - e); the bits below it, and the 21 significand bits below t
-       (sticky), decide the rounding. */
-    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
-    if (__builtin_expect(hi >= 0x41E00000u, 0))
-        return channel_of_large_f64(b);
-    if (hi < 0x3FE00000u)                           /* below 0.5 */
-        return 0;
-    int s = 31 - ((int)(hi >> 20) - 1023);          /* 1 to 32 */
-    uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
-    uint32_t q = s == 32 ? 0 : t >> s;
-    uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
-    q += r > half || (r == half && (sticky || (q & 1)));
-    return (int32_t)((b >> 63) ? 0u - q : q);
-}
-
 /* Double to single, to nearest with ties to even; overflow gives infinity.
    Values outside the normal single range, NaN and the infinities. */
-static inline __attribute__((noinline, cold)) uint32_t f32_of_odd_f64(uint64_t b)
+static inline __attribute__((noinline, cold)) f32 f32_of_odd_f64(f64 b)
 {
     uint32_t sign = (uint32_t)(b >> 32) & 0x80000000u;
     uint64_t a = b & ~F64_SIGN;
@@ -88,7 +52,7 @@ static inline __attribute__((noinline, cold)) uint32_t f32_of_odd_f64(uint64_t b
     return sign | (uint32_t)round_shift(m, 29 + (-126 - e));   /* subnormal, or the least normal */
 }
 
-static inline uint32_t f32_of_f64(uint64_t b)
+static inline f32 f32_of_f64(f64 b)
 {
     /* Normal single exponents (-126 to 127): the top 23 fraction bits, and
        the 29 below them to round with; a carry may reach infinity. */
@@ -102,7 +66,7 @@ static inline uint32_t f32_of_f64(uint64_t b)
 }
 
 /* Single to double (exact; NaN payloads kept). */
-static inline uint64_t f64_of_f32(uint32_t b)
+static inline f64 f64_of_f32(f32 b)
 {
     uint64_t sign = (uint64_t)(b & 0x80000000u) << 32;
     uint32_t a = b & 0x7FFFFFFFu;
@@ -132,7 +96,7 @@ struct X87Bits {
     uint16_t sign_exp;
 };
 
-static inline X87Bits x87_of_f64(uint64_t b)
+static inline X87Bits x87_of_f64(f64 b)
 {
     uint16_t sign = (uint16_t)((b >> 48) & 0x8000u);
     uint64_t a = b & ~F64_SIGN, frac = a & F64_FRAC;
@@ -146,11 +110,6 @@ static inline X87Bits x87_of_f64(uint64_t b)
         return {frac << lz, (uint16_t)(sign | (16383 - 1011 - lz))};
     }
     return {(1ull << 63) | (frac << 11), (uint16_t)(sign | (ef - 1023 + 16383))};
-}
-
-static inline X87Bits x87_of_f32(uint32_t b)
-{
-    return x87_of_f64(f64_of_f32(b));
 }
 
 #endif

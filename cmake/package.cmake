@@ -1,0 +1,87 @@
+# The release package: what `cmake --install` puts under a prefix and CPack
+# packs (tools/package.sh).  The win32 build makes
+# FANTOMIO-<version>-win32.zip, the native build
+# fantomio-<version>-linux-<processor>.tar.gz, each with one top folder:
+#
+#   bin/        FANTOMIO.dll, fantomio-probe.exe                   (win32)
+#   include/    fantomio.h
+#   pascal/     fantomio.pas                                       (win32)
+#   lib/        libFANTOMIO.dll.a, FANTOMIO.lib, FANTOMIO.def      (win32)
+#               libfantomio.so                                     (native)
+#   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
+#   lib/pkgconfig/fantomio.pc
+#   python/     the module fantomio (pyproject.toml), the library beside it
+#   docs/       the export reference, the device, the walkthroughs
+#   README.md
+#
+# Every part takes its version from project() in CMakeLists.txt.
+include(CMakePackageConfigHelpers)
+
+set(pkg ${CMAKE_BINARY_DIR}/package)
+if(WIN32)
+  set(FANTOMIO_PACKAGE FANTOMIO-${PROJECT_VERSION}-win32)
+  set(FANTOMIO_FOR_WINDOWS TRUE)
+  set(FANTOMIO_LIBRARY_FILE bin/FANTOMIO.dll)
+  set(FANTOMIO_PC_WHAT "FANTOMIO.dll, the driver of the Appareil fictif (32-bit Windows)")
+  set(FANTOMIO_PC_LIBS "-lFANTOMIO")
+  set(library $<TARGET_FILE:FANTOMIO>)
+  install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
+  install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
+  install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
+  install(FILES include/fantomio.pas DESTINATION pascal)
+  set(CPACK_GENERATOR ZIP)
+else()
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" platform)
+  set(FANTOMIO_PACKAGE fantomio-${PROJECT_VERSION}-${platform})
+  set(FANTOMIO_FOR_WINDOWS FALSE)
+  set(FANTOMIO_LIBRARY_FILE lib/libfantomio.so)
+  set(FANTOMIO_PC_WHAT "libfantomio.so, the driver of the Appareil fictif (the cdecl entry points)")
+  set(FANTOMIO_PC_LIBS "-lfantomio")
+  set(library $<TARGET_FILE:fantomio>)
+  install(FILES ${library} DESTINATION lib)
+  set(CPACK_GENERATOR TGZ)
+endif()
+install(FILES include/fantomio.h DESTINATION include)
+
+# find_package(FANTOMIO CONFIG): FANTOMIO::FANTOMIO; any version of the
+# same major number, and a consumer of the same pointer width, match.
+configure_package_config_file(cmake/FANTOMIOConfig.cmake.in ${pkg}/FANTOMIOConfig.cmake
+  INSTALL_DESTINATION lib/cmake/FANTOMIO PATH_VARS FANTOMIO_LIBRARY_FILE)
+write_basic_package_version_file(${pkg}/FANTOMIOConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${pkg}/FANTOMIOConfig.cmake ${pkg}/FANTOMIOConfigVersion.cmake
+  DESTINATION lib/cmake/FANTOMIO)
+
+# pkg-config: the prefix is found from the .pc file's own folder, wherever
+# the package was unpacked.
+configure_file(cmake/fantomio.pc.in ${pkg}/fantomio.pc @ONLY)
+install(FILES ${pkg}/fantomio.pc DESTINATION lib/pkgconfig)
+
+# Debian's own Python, which the module's tests and the package tests run:
+# pytest, setuptools and wheel come from its packages.
+find_program(FANTOMIO_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(FANTOMIO_PYTHON NAMES python3 REQUIRED)
+
+# The Python module, put together in the build folder with its version
+# (the tests run it there), and installed with the library beside it.
+set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
+foreach(file pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+  configure_file(python/${file} ${FANTOMIO_PYTHON_DIR}/${file} COPYONLY)
+endforeach()
+configure_file(python/fantomio/_version.py.in ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py @ONLY)
+install(FILES ${FANTOMIO_PYTHON_DIR}/pyproject.toml DESTINATION python)
+install(FILES ${FANTOMIO_PYTHON_DIR}/fantomio/__init__.py ${FANTOMIO_PYTHON_DIR}/fantomio/_exports.py
+              ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py ${library}
+  DESTINATION python/fantomio)
+
+install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+configure_file(cmake/package-readme.md.in ${pkg}/README.md @ONLY)
+install(FILES ${pkg}/README.md DESTINATION .)
+
+set(CPACK_PACKAGE_NAME FANTOMIO)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME ${FANTOMIO_PACKAGE})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)

@@ -1,0 +1,50 @@
+/*
+ * The channel number of a double argument: the rule of the real-indexed and
+ * text entry points, on the double's bits with integer instructions only,
+ * so that no host setting rounds it and nothing is raised.
+ */
+#ifndef FANTOMIO_CHANNEL_H
+#define FANTOMIO_CHANNEL_H
+
+#include "ieee.h"
+
+/*
+ * Rounded to the nearest whole number, ties to even, taken as a signed
+ * 64-bit integer of which the low 32 bits count.  NaN, the infinities and
+ * magnitudes of 2^63 or more have no such integer and give channel 0.
+ */
+
+/* Channels of 2^31 and beyond in magnitude, NaN and the infinities. */
+static inline __attribute__((noinline, cold)) int32_t channel_of_large_f64(f64 b)
+{
+    uint64_t a = b & ~F64_SIGN;
+    int e = (int)(a >> 52) - 1023;
+    if (e >= 63)                    /* also NaN and infinities */
+        return 0;
+    uint64_t m = (a & F64_FRAC) | (1ull << 52);   /* |x| = m * 2^(e-52), e >= 31 */
+    uint64_t r = e >= 52 ? m << (e - 52) : round_shift(m, 52 - e);
+    if (b & F64_SIGN)
+        r = 0 - r;
+    return (int32_t)(uint32_t)r;
+}
+
+static inline int32_t channel_of_f64(f64 b)
+{
+    /* |x| below 2^31, every channel a host means: 32-bit integers only.
+       The top 32 bits of the significand t = 1.f * 2^31 give the whole part
+       t >> (31 - e); the bits below it, and the 21 significand bits below t
+       (sticky), decide the rounding. */
+    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
+    if (__builtin_expect(hi >= 0x41E00000u, 0))
+        return channel_of_large_f64(b);
+    if (hi < 0x3FE00000u)                           /* below 0.5 */
+        return 0;
+    int s = 31 - ((int)(hi >> 20) - 1023);          /* 1 to 32 */
+    uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
+    uint32_t q = s == 32 ? 0 : t >> s;
+    uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
+    q += r > half || (r == half && (sticky || (q & 1)));
+    return (int32_t)((b >> 63) ? 0u - q : q);
+}
+
+#endif

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""What the package command refuses, each case with the message it must give:
+  - a package one of whose parts is missing, or carries another version
+    than the others, or whose library copy differs (tools/package-check.py
+    on altered copies of a good package, which itself passes);
+  - a tree that is not a git checkout, or has changes not committed
+    (tools/package.sh, before anything is built).
+
+usage: rejects.py ARCHIVE PACKAGE_CHECK PACKAGE_SH
+"""
+import io
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+
+def read(archive):
+    """[(name, bytes)] of the archive's files."""
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            return [(i.filename, z.read(i)) for i in z.infolist() if not i.is_dir()]
+    with tarfile.open(archive) as t:
+        return [(m.name, t.extractfile(m).read()) for m in t.getmembers() if m.isfile()]
+
+
+def write(archive, files):
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive, "w") as z:
+            for name, data in files:
+                z.writestr(name, data)
+        return
+    with tarfile.open(archive, "w:gz") as t:
+        for name, data in files:
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            t.addfile(info, io.BytesIO(data))
+
+
+def bump_dll(data):
+    """The DLL with its fixed file version's last number raised by one."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD)) + 12
+    ls = struct.unpack_from("<I", data, at)[0]
+    return data[:at] + struct.pack("<I", ls + 1) + data[at + 4:]
+
+
+def edit(files, suffix, change):
+    """files with change applied to the one whose name ends with suffix."""
+    return [(n, change(d) if n.endswith(suffix) else d) for n, d in files]
+
+
+def main():
+    archive, check, package_sh = sys.argv[1:4]
+    base = os.path.basename(archive)
+    version = re.search(r"-(\d[\d.]*)-", base).group(1)
+    files = read(archive)
+    win32 = base.endswith(".zip")
+    lib = "bin/FANTOMIO.dll" if win32 else "lib/libfantomio.so"
+    other = version + ".1"
+    # (what, archive name, files, phrase the refusal must contain; None: accepted)
+    cases = [
+        ("the package as made", base, files, None),
+        ("a missing page", base, [f for f in files if not f[0].endswith("docs/device.md")],
+         "docs/device.md is missing"),
+        ("another version in fantomio.pc", base,
+         edit(files, "fantomio.pc", lambda d: d.replace(f"Version: {version}".encode(),
+                                                       f"Version: {other}".encode())),
+         f"lib/pkgconfig/fantomio.pc says {other}, want {version}"),
+        ("another version in the Python module", base,
+         edit(files, "_version.py", lambda d: d.replace(version.encode(), other.encode())),
+         f"python/fantomio/_version.py says {other}"),
+        ("another version in the CMake version file", base,
+         edit(files, "FANTOMIOConfigVersion.cmake",
+              lambda d: d.replace(f'PACKAGE_VERSION "{version}"'.encode(),
+                                  f'PACKAGE_VERSION "{other}"'.encode())),
+         f"FANTOMIOConfigVersion.cmake says {other}"),
+        ("a library copy beside the module that differs", base,
+         edit(files, "python/fantomio/" + os.path.basename(lib), lambda d: d + b"\0"),
+         f"is not the same file as {lib}"),
+        ("a name of another version", base.replace(version, other, 1), files,
+         f"the archive's name says {other}, want {version}"),
+    ]
+    if win32:
+        cases.append(("another version in the DLL's resource", base,
+                      edit(edit(files, lib, bump_dll), "python/fantomio/FANTOMIO.dll", bump_dll),
+                      "bin/FANTOMIO.dll (fixed file version) says"))
+    fails = []
+    work = tempfile.mkdtemp()
+    for what, name, content, phrase in cases:
+        path = os.path.join(work, name)
+        write(path, content)
+        p = subprocess.run([sys.executable, check, path, version], capture_output=True, text=True)
+        out = p.stdout + p.stderr
+        if phrase is None and p.returncode != 0:
+            fails.append(f"{what}: refused:\n{out}")
+        elif phrase is not None and (p.returncode != 1 or phrase not in out):
+            fails.append(f"{what}: exit {p.returncode}, wanted a refusal naming {phrase!r}:\n{out}")
+        os.remove(path)
+
+    # The tree: package.sh alone in a folder, which is not a checkout, then a
+    # checkout with an untracked file, then one with a changed file.
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "tools"))
+    shutil.copy(package_sh, os.path.join(tree, "tools", "package.sh"))
+    git = lambda *a: subprocess.run(["git", "-C", tree, "-c", "user.name=t", "-c", "user.email=t@t",
+                                     *a], capture_output=True, check=True)
+    steps = [
+        ("a folder that is not a checkout", lambda: None, "is not a git checkout"),
+        ("an untracked file", lambda: (git("init", "-q"), git("add", "tools"),
+                                       git("commit", "-qm", "tools"),
+                                       open(os.path.join(tree, "new.txt"), "w").close()),
+         "?? new.txt"),
+        ("a changed file", lambda: (os.remove(os.path.join(tree, "new.txt")),
+                                    open(os.path.join(tree, "tools", "package.sh"), "a").write("#\n")),
+         " M tools/package.sh"),
+    ]
+    env = {k: v for k, v in os.environ.items() if not k.startswith("GIT_")}
+    env["GIT_CEILING_DIRECTORIES"] = work   # no checkout above the folder counts
+    for what, prepare, phrase in steps:
+        prepare()
+        p = subprocess.run(["bash", os.path.join(tree, "tools", "package.sh")], cwd=tree, env=env,
+                           capture_output=True, text=True)
+        out = p.stdout + p.stderr
+        if p.returncode != 1 or phrase not in out or os.path.exists(os.path.join(tree, "dist")):
+            fails.append(f"package.sh with {what}: exit {p.returncode}, wanted a refusal "
+                         f"naming {phrase!r}:\n{out}")
+    shutil.rmtree(work, ignore_errors=True)
+
+    for f in fails:
+        print("FAIL", f)
+    print(f"package refusals: {len(cases) + len(steps)} cases, {len(fails)} failed")
+    return 1 if fails else 0
+
+
+sys.exit(main())

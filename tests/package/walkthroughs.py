@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The walkthroughs of docs/windows.md and docs/linux.md, run from a release
+package alone: the package is unpacked into an empty folder, the pages are
+read from its docs/, their files (each code block after "<!-- file: NAME -->")
+are written into another empty folder, and the block marked
+"<!-- run: ID -->" is run there with SDK naming the unpacked package.  What
+it prints must be every "Output:" block (or expected text) marked with the
+same ID.  A shell block is run as it stands; IDs whose commands cannot run
+on this machine (MSVC, Windows Python) have a recipe here that does the
+same with the tools that can.  The package folder must be as it was after
+the run (no build output written into it).
+
+usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--clang C] [--lld-link L] [--dlltool D]
+                        [--nm N]
+"""
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
+import exports_ref  # noqa: E402
+
+PAGES = ("windows.md", "linux.md")
+
+
+def unpack(archive, into):
+    """Unpacks archive into the empty folder into; returns its top folder."""
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(archive) as z:
+            z.extractall(into)
+    else:
+        with tarfile.open(archive) as t:
+            t.extractall(into)
+    (top,) = os.listdir(into)
+    return os.path.join(into, top)
+
+
+def read_pages(sdk):
+    """{file name: code}, {ID: [(language, block)]} of the package's pages;
+    language "output" for an expected output."""
+    files, runs = {}, {}
+    for page in PAGES:
+        text = open(os.path.join(sdk, "docs", page), encoding="utf-8").read()
+        for m in re.finditer(r"<!-- file: (\S+) -->\n```\w*\n(.*?)```\n", text, re.S):
+            if m.group(1) in files:
+                raise SystemExit(f"FAIL {m.group(1)}: two files of that name")
+            files[m.group(1)] = m.group(2)
+        for m in re.finditer(r"<!-- run: (\S+) -->\n", text):
+            rest, blocks = text[m.end():], runs.setdefault(m.group(1), [])
+            code = re.match(r"```(\w+)\n(.*?)```\n", rest, re.S)
+            if code:
+                lang = "output" if code.group(1) == "text" else code.group(1)
+                blocks.append((lang, code.group(2)))
+                rest = rest[code.end():]
+            out = re.match(r"\s*Output:\n\n```text\n(.*?)```\n", rest, re.S)
+            if out:
+                blocks.append(("output", out.group(1)))
+    return files, runs
+
+
+def run(cmd, cwd, env=None, shell=False):
+    """Exit code, stdout and stderr, through files: Wine's own processes may
+    inherit the output and would hold a pipe open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        rc = subprocess.call(cmd, cwd=cwd, env=env, stdout=out, stderr=err, shell=shell)
+        out.seek(0)
+        err.seek(0)
+        decode = lambda f: f.read().decode("utf-8", "replace").replace("\r", "")
+        return rc, decode(out), decode(err)
+
+
+def environment(sdk, args):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PIP_")}
+    # Debian's own Python first: the build backend and ctypes come from it.
+    env["PATH"] = os.path.dirname(sys.executable) + os.pathsep + env.get("PATH", "")
+    env["SDK"] = sdk
+    env["PYTHONDONTWRITEBYTECODE"] = "1"
+    if args.fpc:
+        env["FANTOMIO_FPC"] = args.fpc
+    return env
+
+
+def run_shell(code, work, env):
+    """A shell block; fpc is the i386-win32 cross compiler with its units."""
+    prelude = 'fpc() { "$FANTOMIO_FPC/ppc386" -Fu"$FANTOMIO_FPC/units" "$@"; }\n'
+    return run(["bash", "-euo", "pipefail", "-c", prelude + code], work, env)
+
+
+def recipe_msvc(sdk, work, env, args, trap=False):
+    """host.c (or trap.c) built as MSVC builds it: clang in MSVC mode, lld-link,
+    FANTOMIO.lib; printf and ExitProcess from import libraries of their own,
+    for want of the Windows SDK."""
+    shim = os.path.join(work, "shim")
+    os.makedirs(shim)
+    with open(os.path.join(shim, "stdio.h"), "w") as f:
+        f.write("int __cdecl printf(const char *, ...);\n")
+    with open(os.path.join(work, "start.c"), "w") as f:
+        f.write("int main(void);\n"
+                "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
+                "int _fltused;\n"
+                "void __cdecl start(void) { ExitProcess((unsigned)main()); }\n")
+    for lib, names in (("kernel32", "ExitProcess@4"), ("msvcrt", "printf")):
+        with open(os.path.join(work, lib + ".def"), "w") as f:
+            f.write(f"LIBRARY {lib}.dll\nEXPORTS\n  {names}\n")
+        rc, out, err = run([args.dlltool, "-m", "i386", "-k", "-d", lib + ".def", "-l", lib + ".lib"], work)
+        if rc:
+            return rc, out, err
+    cc = [args.clang, "--target=i686-pc-windows-msvc", "-fno-builtin", "-Wall", "-Wextra",
+          "-Werror", "-isystem", shim, "-I", os.path.join(sdk, "include"), "-c"]
+    if trap:
+        rc, out, err = run(cc + ["trap.c", "-o", "trap.obj"], work)
+        errors = [line[line.index("error:"):] for line in err.splitlines() if "error:" in line]
+        return (0 if rc else 1), "".join(e + "\n" for e in errors), err
+    for src in ("host.c", "start.c"):
+        rc, out, err = run(cc + [src, "-o", src[:-2] + ".obj"], work)
+        if rc:
+            return rc, out, err
+    rc, out, err = run([args.lld_link, "/nologo", "/entry:start", "/subsystem:console",
+                        "/nodefaultlib", "/out:host.exe", "host.obj", "start.obj",
+                        os.path.join(sdk, "lib", "FANTOMIO.lib"), "kernel32.lib", "msvcrt.lib"], work)
+    if rc:
+        return rc, out, err
+    shutil.copy(os.path.join(sdk, "bin", "FANTOMIO.dll"), work)
+    return run(["wine", "host.exe"], work, env)
+
+
+def recipe_python_64bit(sdk, work, env, args):
+    """The module's answer to a 64-bit Windows Python."""
+    env = dict(env, PYTHONPATH=os.path.join(sdk, "python"))
+    rc, out, err = run([sys.executable, "-c",
+                        "import fantomio; fantomio.library_file('Windows', 64)"], work, env)
+    last = err.strip().splitlines()[-1:] if rc else ["no error"]
+    return 0, "".join(line + "\n" for line in last), err
+
+
+# Run by recipe_ctypes: the Windows loaders over libfantomio.so.
+CTYPES_SHIM = r'''
+import ctypes, runpy, sys
+sys.path.insert(0, sys.argv[3])
+import exports_ref
+so_path, md, _, program = sys.argv[1:5]
+so = ctypes.CDLL(so_path)
+ref = {n: (f, a, r) for n, f, a, r in exports_ref.rows(md)}
+CTYPE = {"int": ctypes.c_int32, "double": ctypes.c_double, "single": ctypes.c_float,
+         "text": ctypes.c_char_p, "double*": ctypes.POINTER(ctypes.c_double),
+         "single*": ctypes.POINTER(ctypes.c_float)}
+
+class Function:
+    def __init__(self, name):
+        self.name, self.argtypes, self.restype = name, None, ctypes.c_int
+    def __call__(self, *args):
+        family, types, result = ref[self.name]
+        if self.argtypes is not None and list(self.argtypes) != [CTYPE[t] for t in types]:
+            raise TypeError(f"{self.name}: argtypes {self.argtypes}, the export takes {types}")
+        if self.restype is not CTYPE[result]:
+            raise TypeError(f"{self.name}: restype {self.restype}, the export gives {result}")
+        try:
+            fn = getattr(so, self.name)
+        except AttributeError:
+            fn = getattr(so, "_c" + exports_ref.stem(self.name))
+        fn.argtypes, fn.restype = self.argtypes, self.restype
+        return fn(*args)
+
+class Loader:
+    def __init__(self, path):
+        pass
+    def __getattr__(self, name):
+        if name.startswith("__") or ref.get(name, ("",))[0] != self.family:
+            raise AttributeError(f"{name} is not a {self.family} export of FANTOMIO.dll")
+        f = Function(name)
+        setattr(self, name, f)
+        return f
+
+ctypes.WinDLL = type("WinDLL", (Loader,), {"family": "stdcall"})
+ctypes.CDLL = type("CDLL", (Loader,), {"family": "cdecl"})
+runpy.run_path(program, run_name="__main__")
+'''
+
+
+def recipe_ctypes(sdk, work, env, args):
+    """ctypes_host.py with WinDLL and CDLL standing for the Windows loaders."""
+    shim = os.path.join(work, "windows_ctypes.py")
+    with open(shim, "w") as f:
+        f.write(CTYPES_SHIM)
+    kit = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit")
+    return run([sys.executable, shim, os.path.join(sdk, "lib", "libfantomio.so"),
+                os.path.join(sdk, "docs", "exports.md"), kit, "ctypes_host.py"], work, env)
+
+
+def recipe_cmake_version(sdk, work, env, args):
+    """find_package asking for the next major version, and for the win32
+    package a 64-bit consumer: CMake's own refusal."""
+    version = re.search(r"-(\d+\.[\d.]*)-", os.path.basename(sdk)).group(1)
+    want = str(int(version.split(".")[0]) + 1)
+    win32 = os.path.isdir(os.path.join(sdk, "bin"))
+    toolchain = "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, "mingw-i686.cmake")
+    cases = [(f"version {want}", want, [toolchain] if win32 else [],
+              f'compatible with requested version "{want}"')]
+    if win32:
+        cases.append(("a 64-bit consumer", "", [],
+                      f"FANTOMIOConfig.cmake, version: {version} (32bit)"))
+    fails = []
+    for n, (what, request, options, phrase) in enumerate(cases):
+        src = os.path.join(work, f"consumer{n}")
+        os.makedirs(src)
+        with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
+            f.write(f"cmake_minimum_required(VERSION 3.20)\nproject(host C)\n"
+                    f"find_package(FANTOMIO {request} CONFIG REQUIRED)\n")
+        rc, out, err = run(["cmake", "-S", src, "-B", os.path.join(src, "build"),
+                            "-DCMAKE_PREFIX_PATH=" + sdk] + options, work, env)
+        text = " ".join((out + err).split())
+        if rc == 0 or 'Could not find a configuration file for package "FANTOMIO"' not in text \
+                or phrase not in text:
+            fails.append(f"find_package with {what}: exit {rc}, wanted CMake's refusal with "
+                         f"{phrase!r}:\n{err}")
+    return len(fails), "", "\n".join(fails)
+
+
+def recipe_register_trap(sdk, work, env, args):
+    """The register family under MSVC, with the package's header and import
+    libraries (tests/kit/msvc_trap.py)."""
+    kit = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit")
+    lib = os.path.join(sdk, "lib")
+    rc, out, err = run([sys.executable, os.path.join(kit, "msvc_trap.py"), args.clang, args.lld_link,
+                        args.nm, os.path.join(sdk, "include"), os.path.join(lib, "FANTOMIO.lib"),
+                        os.path.join(lib, "libFANTOMIO.dll.a"),
+                        os.path.join(sdk, "docs", "exports.md")], work, env)
+    return rc, "", out + err
+
+
+RECIPES = {"msvc": recipe_msvc, "msvc-trap": lambda *a: recipe_msvc(*a, trap=True),
+           "python-64bit": recipe_python_64bit, "ctypes": recipe_ctypes,
+           "cmake-version": recipe_cmake_version, "register-trap": recipe_register_trap}
+# Recipes that are checks of their own, with no output on the pages.
+CHECKS = {"cmake-version", "register-trap"}
+
+
+def snapshot(folder):
+    return sorted((os.path.relpath(os.path.join(d, f), folder), os.path.getsize(os.path.join(d, f)))
+                  for d, _, fs in os.walk(folder) for f in fs)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("archive")
+    p.add_argument("id")
+    p.add_argument("--fpc")
+    p.add_argument("--clang")
+    p.add_argument("--lld-link")
+    p.add_argument("--dlltool")
+    p.add_argument("--nm")
+    args = p.parse_args()
+    root = tempfile.mkdtemp(prefix="fantomio-package-")
+    os.makedirs(os.path.join(root, "pkg"))
+    sdk = unpack(os.path.abspath(args.archive), os.path.join(root, "pkg"))
+    files, runs = read_pages(sdk)
+    work = os.path.join(root, "work")
+    os.makedirs(work)
+    for name, code in files.items():
+        with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+            f.write(code)
+    env = environment(sdk, args)
+    blocks = runs.get(args.id, [])
+    shells = [code for lang, code in blocks if lang == "sh"]
+    wants = [code for lang, code in blocks if lang == "output"]
+    before = snapshot(sdk)
+    if len(shells) == 1:
+        rc, out, err = run_shell(shells[0], work, env)
+    elif not shells and args.id in RECIPES:
+        rc, out, err = RECIPES[args.id](sdk, work, env, args)
+    else:
+        print(f"FAIL {args.id}: {len(shells)} shell blocks and no recipe")
+        return 1
+    fails = []
+    if rc != 0:
+        fails.append(f"exit {rc}")
+    fails += [f"printed:\n{out}wanted:\n{w}" for w in wants if out != w]
+    if args.id not in CHECKS and not wants:
+        fails.append("no output to compare")
+    # pip builds in the source folder it is given; everything else leaves
+    # the package as it was.
+    if args.id != "python" and snapshot(sdk) != before:
+        changed = sorted(set(snapshot(sdk)) ^ set(before))
+        fails.append(f"the package folder changed: {changed}")
+    for f in fails:
+        print(f"FAIL {args.id}: {f}")
+    if fails and err:
+        print(f"stderr:\n{err}")
+    if not fails:
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{args.id}: {'failed' if fails else 'passed'} ({os.path.basename(args.archive)})")
+    return 1 if fails else 0
+
+
+sys.exit(main())

@@ -1,0 +1,43 @@
+# Sourced by the project's scripts: the home folder, the job count, the
+# package check and the configure-and-build step they all share.
+
+# Caches live under the home folder; a bare environment may not name it.
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+FANTOMIO_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}"
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# installed PACKAGE: whether the Debian package is installed.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# install_missing PACKAGE...: installs those that are not, quietly.
+install_missing() {
+  local need=() p sudo=""
+  for p in "$@"; do installed "$p" || need+=("$p"); done
+  [ ${#need[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing: ${need[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    $(printf '%s\n' "${need[@]}" | sort -u) >/dev/null
+}
+
+# build DIR win32|native|fuzz [TARGET...]: configures DIR once (a folder
+# already configured keeps its settings) and builds the targets, or all.
+build() {
+  local dir=$1 kind=$2 args=()
+  shift 2
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    case $kind in
+      win32) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
+      fuzz) args=(-DFANTOMIO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang) ;;
+    esac
+  fi
+  cmake -S . -B "$dir" "${args[@]}" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"$JOBS" --target "$@"
+  else
+    cmake --build "$dir" -j"$JOBS"
+  fi
+}

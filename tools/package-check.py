@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Checks a release package before it is handed out: it holds every part of
+its layout, and every part that carries a version carries the same one.
+
+usage: package-check.py ARCHIVE [VERSION]
+ARCHIVE is FANTOMIO-<version>-win32.zip or fantomio-<version>-linux-<cpu>.tar.gz;
+VERSION (default: the one in the archive's name) is the project's version.
+Prints what is wrong and exits 1, or prints one line and exits 0.
+"""
+import os
+import re
+import struct
+import sys
+import tarfile
+import zipfile
+
+COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
+          "lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake", "lib/pkgconfig/fantomio.pc",
+          "python/pyproject.toml", "python/fantomio/__init__.py",
+          "python/fantomio/_exports.py", "python/fantomio/_version.py",
+          "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
+          "docs/linux.md", "README.md"]
+LAYOUT = {
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
+                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def",
+                       "python/fantomio/FANTOMIO.dll"],
+    "linux": COMMON + ["lib/libfantomio.so", "python/fantomio/libfantomio.so"],
+}
+# The library and its copy beside the Python module.
+COPIES = {"win32": ("bin/FANTOMIO.dll", "python/fantomio/FANTOMIO.dll"),
+          "linux": ("lib/libfantomio.so", "python/fantomio/libfantomio.so")}
+
+
+def members(path):
+    """{path inside the top folder: bytes}, and the set of top folders."""
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as z:
+            items = {i.filename: z.read(i) for i in z.infolist() if not i.is_dir()}
+    else:
+        with tarfile.open(path) as t:
+            items = {m.name: t.extractfile(m).read() for m in t.getmembers() if m.isfile()}
+    return ({n.partition("/")[2]: data for n, data in items.items()},
+            {n.partition("/")[0] for n in items})
+
+
+def dll_versions(data):
+    """The versions in a DLL's version resource: the fixed file and product
+    versions, and the FileVersion and ProductVersion strings."""
+    found = {}
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at >= 0:
+        fms, fls, pms, pls = struct.unpack_from("<4I", data, at + 8)
+        found["fixed file version"] = f"{fms >> 16}.{fms & 0xFFFF}.{fls >> 16}.{fls & 0xFFFF}"
+        found["fixed product version"] = f"{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}"
+    for key in ("FileVersion", "ProductVersion"):
+        k = (key + "\0").encode("utf-16-le")
+        at = data.find(k)
+        if at < 0:
+            continue
+        at += len(k)
+        while data[at:at + 2] == b"\0\0":
+            at += 2
+        end = at
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        found[f"string {key}"] = data[at:end].decode("utf-16-le")
+    return found
+
+
+def four(version):
+    """1.0.0 as the version resource shows it: 1.0.0.0."""
+    parts = version.split(".")
+    return ".".join(parts + ["0"] * (4 - len(parts)))
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    path = sys.argv[1]
+    base = os.path.basename(path)
+    m = re.fullmatch(r"(FANTOMIO-(.+)-win32)\.zip|(fantomio-(.+)-linux-[^-]+)\.tar\.gz", base)
+    if not m:
+        print(f"package: {base} is not the name of a release package")
+        return 1
+    kind = "win32" if m.group(1) else "linux"
+    top, named = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
+    want = sys.argv[2] if len(sys.argv) == 3 else named
+    files, tops = members(path)
+    wrong = []
+    if tops != {top}:
+        wrong.append(f"the archive's top folders are {sorted(tops)}, not [{top!r}]")
+    wrong += [f"{f} is missing" for f in LAYOUT[kind] if f not in files]
+
+    # (part, version it carries, version it must carry)
+    seen = [("the archive's name", named, want)]
+    text = lambda f: files.get(f, b"").decode("utf-8", "replace")
+    for part, pattern in (("lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake",
+                           r'set\(PACKAGE_VERSION "([^"]*)"\)'),
+                          ("lib/pkgconfig/fantomio.pc", r"(?m)^Version: *(\S*)"),
+                          ("python/fantomio/_version.py", r'__version__ = "([^"]*)"'),
+                          ("README.md", r"^# FANTOMIO (\S+) ")):
+        if part in files:
+            v = re.search(pattern, text(part))
+            seen.append((part, v.group(1) if v else "no version", want))
+    if kind == "win32" and "bin/FANTOMIO.dll" in files:
+        found = dll_versions(files["bin/FANTOMIO.dll"])
+        for what in ("fixed file version", "fixed product version",
+                     "string FileVersion", "string ProductVersion"):
+            seen.append((f"bin/FANTOMIO.dll ({what})", found.get(what, "none"), four(want)))
+    wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
+
+    lib, copy = COPIES[kind]
+    if lib in files and copy in files and files[lib] != files[copy]:
+        wrong.append(f"{copy} is not the same file as {lib}")
+
+    if wrong:
+        print(f"package: {base} is not a release of version {want}:")
+        for w in wrong:
+            print(f"  {w}")
+        return 1
+    print(f"package: {base}: {len(files)} files, every part at version {want}")
+    return 0
+
+
+sys.exit(main())
