@@ -10,7 +10,6 @@
  */
 #include <windows.h>
 
-#include "fpuscope.h"
 #include "ieee.h"
 
 #define REG1 __attribute__((regparm(1)))
@@ -43,19 +42,5 @@ EMPTY(STD,  const char *, e_t_t_std, (const char *x)) { return x; }
 EMPTY(CDC,  const char *, e_t_t_cdc, (const char *x)) { return x; }
 EMPTY(STD,  const char *, e_t_tt_std, (const char *x, const char *)) { return x; }
 EMPTY(CDC,  const char *, e_t_tt_cdc, (const char *x, const char *)) { return x; }
-
-/* Two of the DLL's own steps alone, to tell where a double entry point's
-   time goes: the floating-point scope that arithmetic opens, and a result
-   left on the x87 stack through its extended form, built in registers and
-   loaded from the stack (as entries.cpp does). */
-static volatile uint64_t cell = 0x4074D547AE147AE1ull;   /* 333.33 */
-EMPTY(STD, int, e_scope_std, (int n)) { FpuScope fpu(FPU_DOUBLE); fpu_in(n); return n; }
-EMPTY(STD, long double, e_x87_std, (int))
-{
-    X87Bits x = x87_of_f64(cell);
-    long double r;
-    __builtin_memcpy(&r, &x, 10);
-    return r;
-}
 
 extern "C" BOOL WINAPI EmptyEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }

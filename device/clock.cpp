@@ -126,7 +126,12 @@ static HeureParts split(double x)
 }
 
 /* The x87 work of the three operations below, each with its arguments and
-   result in memory. */
+   result in memory.  It needs double precision, and raises the inexact
+   flag alone: a whole number below 2^27 loads exactly and divides by
+   86,400,000 into [0, 1), and a day count plus such a fraction stays far
+   inside the double range, so a host that unmasks nothing but overflow,
+   zero-divide or invalid keeps its masks.  The split takes any double,
+   which may be a signalling NaN or a denormal: its scope masks those. */
 struct FractionJob { uint16_t h, m, s, ms; f64 x; };
 struct SplitJob { f64 x; HeureParts p; };
 struct DateJob { int32_t d; uint16_t h, m, s, ms; f64 *v; };
@@ -134,7 +139,7 @@ struct DateJob { int32_t d; uint16_t h, m, s, ms; f64 *v; };
 static void fraction_job(void *arg)
 {
     FractionJob *j = (FractionJob *)arg;
-    FpuScope fpu(FPU_DOUBLE);
+    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT);
     double x = fraction(j->h, j->m, j->s, j->ms);
     fpu_out(x);
     __builtin_memcpy(&j->x, &x, 8);
@@ -143,7 +148,7 @@ static void fraction_job(void *arg)
 static void split_job(void *arg)
 {
     SplitJob *j = (SplitJob *)arg;
-    FpuScope fpu(FPU_DOUBLE);
+    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT | FPU_INVALID | FPU_DENORMAL);
     f64 x = j->x;
     fpu_in(x);
     j->p = split(double_of(x));
@@ -155,7 +160,7 @@ static void split_job(void *arg)
 static void date_job(void *arg)
 {
     DateJob *j = (DateJob *)arg;
-    FpuScope fpu(FPU_DOUBLE);
+    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT);
     int32_t d = j->d;
     fpu_in(d);
     double x = fraction(j->h, j->m, j->s, j->ms);

@@ -2,12 +2,23 @@
  * Scoped x87 (and, on x86-64, SSE) floating-point environment.
  *
  * The control word and MXCSR belong to the host: it may run with any
- * precision, rounding mode or unmasked exceptions.  Code that does
- * floating-point arithmetic opens a scope, which loads a known control word
- * with every exception masked, and on leaving puts the host's control word
- * back.  Status flags that the scope raised and that the host has unmasked
- * are cleared first, so no exception is left pending for the host's next
- * floating-point instruction; the host's own flags are kept.
+ * precision, rounding mode or unmasked exceptions.  Code that does x87
+ * arithmetic opens a scope and says what the arithmetic needs (a precision,
+ * with rounding to nearest) and which exceptions it can raise.  The scope
+ * changes only what differs:
+ *
+ *   - precision and rounding, when the host's are not those: it loads the
+ *     host's own word with those two fields changed, which is cheap, since
+ *     the masks stay as they are;
+ *   - the exception masks, only when the work can raise an exception that
+ *     the host unmasks: a load that changes the masks drains the x87
+ *     pipeline, at some 80 ns a load on this kind of machine.  Every
+ *     exception is then masked, and on leaving, the flags the work raised
+ *     that the host unmasks are cleared, so that none is left pending for
+ *     the host's next x87 instruction; the host's own flags are kept.
+ *
+ * Flags that the work raises and the host masks stay set, as after any x87
+ * instruction of the host's own.
  *
  * The compiler does not know that arithmetic depends on the control word,
  * so values entering a scope go through fpu_in() and values leaving it
@@ -20,47 +31,58 @@
 #include <stdint.h>
 
 enum : uint16_t {
-    FPU_DOUBLE   = 0x027F,   /* 53-bit significand, to nearest, all masked */
-    FPU_EXTENDED = 0x037F    /* 64-bit significand, to nearest, all masked */
+    /* What the work needs: a precision, with rounding to nearest. */
+    FPU_EXTENDED = 0x0300,      /* 64-bit significand */
+    FPU_DOUBLE   = 0x0200,      /* 53-bit significand */
+    /* What it can raise: the x87's flag (and mask) bits. */
+    FPU_INVALID    = 0x01,
+    FPU_DENORMAL   = 0x02,
+    FPU_ZERODIVIDE = 0x04,
+    FPU_OVERFLOW   = 0x08,
+    FPU_UNDERFLOW  = 0x10,
+    FPU_INEXACT    = 0x20
 };
 
 struct FpuScope {
-    uint16_t host_cw, ours;
+    uint16_t host, ours;
 #if defined(__SSE_MATH__)
     uint32_t host_mxcsr;
 #endif
 
-    explicit FpuScope(uint16_t cw) : ours(cw)
+    FpuScope(uint16_t need, uint16_t raises)
     {
-        __asm__ volatile("fnstcw %0" : "=m"(host_cw));
-        if (host_cw != cw)   /* a host that runs with ours keeps it */
-            __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+        __asm__ volatile("fnstcw %0" : "=m"(host));
+        ours = (uint16_t)((host & ~0x0F00) | need);
+        if (raises & ~host & 0x3F)
+            ours |= 0x3F;
+        if (ours != host)
+            __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
         else
             __asm__ volatile("" : : : "memory");
 #if defined(__SSE_MATH__)
-        uint32_t mx = 0x1F80;
+        static const uint32_t mx = 0x1F80;
         __asm__ volatile("stmxcsr %0" : "=m"(host_mxcsr));
-        __asm__ volatile("ldmxcsr %0" : : "m"(mx) : "memory");
+        if (host_mxcsr != mx)
+            __asm__ volatile("ldmxcsr %0" : : "m"(mx) : "memory");
 #endif
     }
 
     ~FpuScope()
     {
-        if (host_cw == ours) {
-            __asm__ volatile("" : : : "memory");
-        } else {
-            /* A host that masks every exception cannot trap on a flag: the
-               status word needs reading only when some exception is unmasked. */
-            if ((host_cw & 0x3F) != 0x3F) {
+        if (ours != host) {
+            if ((ours ^ host) & 0x3F) {
                 uint16_t sw;
                 __asm__ volatile("fnstsw %0" : "=m"(sw) : : "memory");
-                if (sw & ~host_cw & 0x3F)
-                    clear_flags(sw & ~host_cw & 0x3F);
+                if (sw & ~host & 0x3F)
+                    clear_flags(sw & ~host & 0x3F);
             }
-            __asm__ volatile("fldcw %0" : : "m"(host_cw) : "memory");
+            __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
+        } else {
+            __asm__ volatile("" : : : "memory");
         }
 #if defined(__SSE_MATH__)
-        __asm__ volatile("ldmxcsr %0" : : "m"(host_mxcsr) : "memory");
+        if (host_mxcsr != 0x1F80)
+            __asm__ volatile("ldmxcsr %0" : : "m"(host_mxcsr) : "memory");
 #endif
     }
 
@@ -68,7 +90,7 @@ struct FpuScope {
     FpuScope &operator=(const FpuScope &) = delete;
 
 private:
-    /* Rare path: the host unmasked an exception that the scope raised. */
+    /* Rare path: the host unmasked an exception that the work raised. */
     __attribute__((noinline, cold)) static void clear_flags(uint16_t bits)
     {
         uint16_t env[16]; /* 28-byte environment, 32-bit layout; ample */
@@ -80,8 +102,10 @@ private:
     }
 };
 
-/* Pin a value's use after the scope opened / its computation before it closes. */
-template <class T> static inline void fpu_in(T &v) { __asm__ volatile("" : "+m"(v)); }
+/* Pin a value's use after the scope opened (it stays where it is: in a
+   register, or in memory) / its computation before it closes (in memory,
+   where the host will find it). */
+template <class T> static inline void fpu_in(T &v) { __asm__ volatile("" : "+g"(v)); }
 template <class T> static inline void fpu_out(T &v) { __asm__ volatile("" : "+m"(v) : : "memory"); }
 
 #endif

@@ -1,0 +1,366 @@
+/*
+ * Text to number, as the device computes it.
+ *
+ * Digits accumulate in an extended value, a fraction divides by the power
+ * of ten it had, an exponent multiplies or divides by a power of ten made
+ * by repeated multiplication; the extended result is then rounded to a
+ * double, so it is rounded twice.  The form is checked first, and no
+ * arithmetic is done for a text that is not a number.
+ *
+ * Up to nineteen digits the accumulation is exact, and is
+ * done in an integer.  A whole number, scaled up by its exponent while it
+ * stays below 2^64, or a number whose divisions by ten are all exact,
+ * needs no further rounding than the last: those are made in integers
+ * too.  The rest is x87 arithmetic, one rounded operation per step.
+ */
+#include "numtext.h"
+
+#include "ext.h"
+#include "fpuscope.h"
+#include "ieee.h"
+#include "x87stack.h"
+
+enum {
+    TEXT_MAX = 255,         /* longer texts read as 0.0 */
+    EXP_CAP = 9863,         /* see read_exponent() */
+    SIG_EXACT = 19          /* significant digits that an integer holds */
+};
+
+static inline int is_digit(char c) { return (unsigned char)(c - '0') < 10; }
+
+/*
+ * The exponent's digits at *pp (at least one, else -1).  Beyond 9862 in
+ * magnitude the second power of ten, 10^(EXP - 4930), is infinite, so every
+ * larger count gives the same result: counting stops at EXP_CAP.
+ */
+static int read_exponent(const char **pp, const char *end)
+{
+    const char *p = *pp;
+    int exp = 0;
+    if (p == end || !is_digit(*p))
+        return -1;
+    for (; p < end && is_digit(*p); p++) {
+        exp = exp * 10 + (*p - '0');
+        if (exp > EXP_CAP)
+            exp = EXP_CAP;
+    }
+    *pp = p;
+    return exp;
+}
+
+/* Four characters at once, as a 32-bit word (first character lowest):
+   all of them digits, and their value. */
+static inline uint32_t load4(const char *p)
+{
+    uint32_t w;
+    __builtin_memcpy(&w, p, 4);
+    return w;
+}
+static inline bool four_digits(uint32_t w)
+{
+    return !(((w + 0x46464646u) | (w - 0x30303030u)) & 0x80808080u);
+}
+static inline uint32_t value4(uint32_t w)
+{
+    w -= 0x30303030u;
+    w = w * 10 + (w >> 8);                            /* pairs in bytes 0 and 2 */
+    return ((w & 0x00FF00FFu) * 6553601u) >> 16;      /* 100 x pair 0 + pair 2 */
+}
+
+/* The end of a run of digits from p. */
+static inline const char *skip_digits(const char *p, const char *end)
+{
+    while (end - p >= 4 && four_digits(load4(p)))
+        p += 4;
+    while (p < end && is_digit(*p))
+        p++;
+    return p;
+}
+
+/* The value of the n <= 9 digits at s. */
+static inline __attribute__((always_inline)) uint32_t chunk(const char *s, int n)
+{
+    uint32_t c = 0;
+    if (n >= 4) {
+        c = value4(load4(s));
+        s += 4;
+        n -= 4;
+        if (n >= 4) {
+            c = c * 10000 + value4(load4(s));
+            s += 4;
+            n -= 4;
+        }
+    }
+    for (; n > 0; n--)
+        c = c * 10 + (uint32_t)(*s++ - '0');
+    return c;
+}
+
+/* a followed by the n digits at s, nine at a time. */
+static inline __attribute__((always_inline)) uint64_t append_digits(uint64_t a, const char *s, int n)
+{
+    for (; n > 9; s += 9, n -= 9)
+        a = a * 1000000000u + chunk(s, 9);
+    if (n > 0)
+        a = a * (uint32_t)P10U[n] + chunk(s, n);
+    return a;
+}
+
+/* The double nearest to v, ties to even, as bits (v > 0). */
+static inline uint64_t f64_of_u64(uint64_t v)
+{
+    int top = 63 - __builtin_clzll(v);
+    if (top <= 52)
+        return (uint64_t)(1023 + top) << 52 | ((v << (52 - top)) & F64_FRAC);
+    uint64_t r = round_shift(v, top - 52);            /* 2^52 .. 2^53 */
+    top += (int)(r >> 53);
+    r >>= r >> 53;
+    return (uint64_t)(1023 + top) << 52 | (r & F64_FRAC);
+}
+
+/* The largest whole numbers that ten to the n-th can multiply. */
+struct OverTable { uint64_t v[20]; };
+static constexpr OverTable over_table(void)
+{
+    OverTable t{};
+    for (int n = 0; n < 20; n++)
+        t.v[n] = UINT64_MAX / P10U[n];
+    return t;
+}
+static constexpr OverTable U64_OVER = over_table();
+
+/* The double of 0 < v < 2^32, exactly, as bits. */
+static inline uint64_t f64_of_u32(uint32_t v)
+{
+    int top = 31 - __builtin_clz(v);
+    uint32_t hi = top <= 20 ? v << (20 - top) : v >> (top - 20);
+    uint32_t lo = top <= 20 ? 0 : v << (52 - top);
+    return (uint64_t)(((uint32_t)(1023 + top) << 20) | (hi & 0xFFFFFu)) << 32 | lo;
+}
+
+/* Division by 5^k, k <= 13, when it is exact: v is a multiple of 5^k
+   exactly when v times the inverse of 5^k modulo 2^32 is at most
+   (2^32 - 1) / 5^k, and that product is then the quotient. */
+struct Pow5Table { uint32_t inverse[14], limit[14]; };
+static constexpr Pow5Table pow5_table(void)
+{
+    Pow5Table t{};
+    uint32_t inv = 1, p = 1;
+    for (int k = 0; k < 14; k++) {
+        t.inverse[k] = inv;
+        t.limit[k] = 0xFFFFFFFFu / p;
+        inv *= 0xCCCCCCCDu;                 /* 5 x 0xCCCCCCCD = 1 modulo 2^32 */
+        p *= 5;
+    }
+    return t;
+}
+static constexpr Pow5Table POW5 = pow5_table();
+
+/* The value when no operation rounds but the last: the digits, scaled up
+   by ten EXP times, stay a whole number below 2^64; or their divisions by
+   ten, DIV's and POW's, are all exact (5^k divides them).  Else 0. */
+static inline uint64_t exact_value(uint64_t a, int nfrac, int exp, int down)
+{
+    if (nfrac <= 0 && !down) {
+        if (exp == 0)
+            return a >> 32 ? f64_of_u64(a) : f64_of_u32((uint32_t)a);
+        if (exp < 20 && a <= U64_OVER.v[exp])
+            return f64_of_u64(a * P10U[exp]);
+        return 0;
+    }
+    int k = (nfrac > 0 ? nfrac : 0) + (down ? exp : 0);
+    if ((down || exp == 0) && k <= 13 && !(a >> 32)) {
+        uint32_t q = (uint32_t)a * POW5.inverse[k];
+        if (q <= POW5.limit[k])
+            return f64_of_u32(q) - ((uint64_t)k << 52);  /* q x 2^-k */
+    }
+    return 0;
+}
+
+/* acc times or divided by 10^exp; large exponents in two stages. */
+static ext scale(ext acc, int exp, int down)
+{
+    if (exp > POW_STAGE) {
+        ext pw = POW10.stage;
+        acc = down ? acc / pw : acc * pw;
+        exp -= POW_STAGE;
+    }
+    ext pw = pow10_ext(exp);
+    return down ? acc / pw : acc * pw;
+}
+
+/* The leading digits as an extended value, exactly.  A 64-bit integer
+   load would wait for both halves to be stored; two 32-bit loads do not
+   (FILD is signed: each half goes in less 2^31, which is added back). */
+static inline ext ext_of_u64(uint64_t a)
+{
+    if (a < 0x80000000u)
+        return (ext)(int32_t)a;
+    ext hi = (ext)(int32_t)((uint32_t)(a >> 32) - 0x80000000u) + 2147483648.0L;
+    ext lo = (ext)(int32_t)((uint32_t)a - 0x80000000u) + 2147483648.0L;
+    return hi * 4294967296.0L + lo;
+}
+
+/*
+ * The value of a text that needs rounded arithmetic, |value| as bits in r:
+ * the leading digits a, then `more` digits from d on (a point among them is
+ * passed over), divided by 10^nfrac, times or divided by 10^exp; lead is
+ * the place of the first significant digit (1 for the units).
+ */
+struct ValueJob {
+    uint64_t a;
+    const char *d;
+    int more, lead, nfrac, exp, down;
+    f64 r;
+};
+
+static void value_job(void *arg)
+{
+    ValueJob *j = (ValueJob *)arg;
+
+    /* Its decimal exponent lies within one of e10.  From 10^-307 to 10^308
+       no operation can overflow or underflow, a power of ten applies in one
+       stage, and the inexact flag is the only one that can go up (a host
+       that unmasks nothing else keeps its own control word then).  Beyond,
+       the powers and the products may overflow or underflow, in extended
+       precision or in the last rounding, and a tiny value may be denormal.
+       No operation is invalid or divides by zero: the mantissa is not 0,
+       and every divisor is a power of ten. */
+    int e10 = j->lead + (j->down ? -j->exp : j->exp);
+    uint16_t raises = e10 >= -306 && e10 <= 307
+                          ? FPU_INEXACT
+                          : FPU_INEXACT | FPU_OVERFLOW | FPU_UNDERFLOW | FPU_DENORMAL;
+    FpuScope fpu(FPU_EXTENDED, raises);
+    uint64_t a = j->a;
+    fpu_in(a);
+    ext acc = ext_of_u64(a);
+
+    /* Past nineteen digits rounding counts, and each digit takes its own
+       two steps; from 2^65 on, ten times the accumulator is a multiple of
+       32 and a digit cannot move it: the steps are multiplications. */
+    const char *d = j->d;
+    for (int i = j->more; i > 0; i--, d++) {
+        if (*d == '.')
+            d++;
+        if (acc < 0x1p65L)
+            acc = acc * 10 + (ext)(*d - '0');
+        else
+            acc = acc * 10;
+    }
+    if (acc == 0) {                 /* zeros past nineteen of them */
+        j->r = 0;
+        return;
+    }
+    if (j->nfrac > 0)
+        acc = acc / pow10_ext(j->nfrac);
+    if (j->exp != 0)
+        acc = scale(acc, j->exp, j->down);
+
+    double r = (double)acc;     /* to nearest, subnormals and signed zero included */
+    fpu_out(r);
+    __builtin_memcpy(&j->r, &r, 8);
+}
+
+/* Where the x87 work runs: through x87_run(), or straight, for a caller
+   already inside it. */
+enum X87Stack { STACK_CHECKED, STACK_FREE };
+
+/* The count of zeros in front of the first other digit, the point passed
+   over. */
+static int leading_zeros(const char *digits, int nint, const char *frac, int nfrac)
+{
+    int z = 0;
+    while (z < nint && digits[z] == '0')
+        z++;
+    if (z == nint)
+        for (int i = 0; i < nfrac && frac[i] == '0'; i++)
+            z++;
+    return z;
+}
+
+static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
+{
+    const char *p = ch, *end = ch + len, *digits, *frac = nullptr;
+    int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
+
+    /* The form first: no arithmetic for a text that is not a number. */
+    if (len > TEXT_MAX)
+        return 0;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        p++;
+    if (p < end && (*p == '+' || *p == '-'))
+        neg = *p++ == '-';
+    digits = p;
+    p = skip_digits(p, end);
+    nint = (int)(p - digits);
+    if (p < end && *p == '.') {
+        frac = ++p;
+        p = skip_digits(p, end);
+        nfrac = (int)(p - frac);
+    }
+    int nd = nint + (nfrac > 0 ? nfrac : 0);
+    if (nd == 0)                /* no digit at all */
+        return 0;
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        p++;
+        if (p < end && (*p == '+' || *p == '-'))
+            down = *p++ == '-';
+        exp = read_exponent(&p, end);
+        if (exp < 0)
+            return 0;
+    }
+    if (p != end)               /* anything after the number */
+        return 0;
+
+    /* The first nineteen digits, exact in an integer: those of the
+       integer part, then those of the fraction. */
+    f64 sign = neg ? F64_SIGN : 0;
+    int ni = nint < SIG_EXACT ? nint : SIG_EXACT;
+    int nf = nfrac > 0 ? (nfrac < SIG_EXACT - ni ? nfrac : SIG_EXACT - ni) : 0;
+    uint64_t a;
+    if (nd <= 9)                              /* in 32 bits */
+        a = ni ? chunk(digits, ni) : 0, a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
+    else
+        a = append_digits(append_digits(0, digits, ni), frac, nf);
+    int more = nd - ni - nf;
+
+    /* A zero mantissa is zero of the text's sign whatever the exponent (no
+       0 x inf). */
+    if (a == 0 && more == 0)
+        return sign;
+    if (more == 0) {
+        uint64_t v = exact_value(a, nfrac, exp, down);
+        if (v)
+            return sign | v;
+    }
+
+    ValueJob job = {a, ni < nint ? digits + ni : frac + nf, more,
+                    nint - leading_zeros(digits, nint, frac, nfrac), nfrac, exp, down, 0};
+    if (st == STACK_FREE)
+        value_job(&job);
+    else
+        x87_run(value_job, &job);
+    return sign | job.r;
+}
+
+/*
+ * A host's text is read once, into a copy: whatever another thread does to
+ * it meanwhile, measuring, checking and parsing all see the same bytes,
+ * and no byte past the 256th is read.
+ */
+static inline f64 nombre_du_texte(const char *z, X87Stack st)
+{
+    char t[TEXT_MAX + 1];
+    size_t n = 0;
+    if (z) {
+        const volatile char *v = z;
+        char c;
+        while (n <= TEXT_MAX && (c = v[n]) != 0)   /* a 256th byte makes it too long */
+            t[n++] = c;
+    }
+    return nombre_de_chaine(t, n, st);
+}
+
+f64 NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
+f64 NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
+f64 NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }
