@@ -16,10 +16,11 @@
  * taken under the same state; the table shows the worst state of each.
  * Figures of the DLL are also held against themselves under 0x037F.
  *
- * Each figure is the median of the time per call over its batches of a
- * few milliseconds: ROUNDS rounds, each of which takes, under every host
- * state in turn, every measurement (a warm-up batch, then BATCHES batches),
- * so that a figure and its baseline see the machine in the same states.
+ * Each figure is the median of the time per call over its batches of about
+ * a millisecond: ROUNDS rounds, each of which takes every measurement in
+ * turn (a warm-up batch, then BATCHES batches, each under every host state
+ * one after the other), so that a figure and its baseline, and a figure
+ * under two host states, see the machine in the same states.
  * Calls go through function pointers obtained at run time, so nothing is
  * inlined, and every result is stored to a volatile sink.  The figures
  * include the loop around the call.  Prints the figures and the table of
@@ -142,16 +143,20 @@ static void run_all(void)
             n *= 8;
         m.n = std::max(1L, (long)(n * (BATCH_NS / std::max(ns, 1.0))));
     }
+    /* Each batch of a measurement is taken under every host state in turn,
+       starting from another state each time, so that the states of one
+       figure see the machine alike. */
     for (int r = 0; r < ROUNDS; r++) {
-        for (int s = 0; s < NSTATES; s++) {
-            load_state(STATES[s]);
-            for (Measure &m : measures) {
-                batch(m, m.n);           /* warm-up */
-                for (int b = 0; b < BATCHES; b++)
+        for (Measure &m : measures) {
+            batch(m, m.n);               /* warm-up */
+            for (int b = 0; b < BATCHES; b++)
+                for (int k = 0; k < NSTATES; k++) {
+                    int s = (k + b + r) % NSTATES;
+                    load_state(STATES[s]);
                     m.v[s][r * BATCHES + b] = batch(m, m.n) / (double)m.n;
-            }
+                }
+            load_state(STATES[0]);
         }
-        load_state(STATES[0]);
         fprintf(stderr, "\rround %d of %d", r + 1, ROUNDS);
     }
     fprintf(stderr, "\n");
@@ -730,7 +735,7 @@ int main(int argc, char **argv)
     host_state_rows(1.1);
 
     printf("FANTOMIO.dll benchmark: ns per call, median of %d batches of about %.0f ms "
-           "(%d rounds, each over every host state and measurement)\n",
+           "(%d rounds over every measurement, each batch under every host state)\n",
            ROUNDS * BATCHES, BATCH_NS / 1e6, ROUNDS);
     run_all();
     print_figures();

@@ -278,8 +278,69 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
+/* The x87 work of a number's value, through x87_run() or straight. */
+static inline f64 x87_value(ValueJob &job, X87Stack st)
+{
+    if (st == STACK_FREE)
+        value_job(&job);
+    else
+        x87_run(value_job, &job);
+    return job.r;
+}
+
+/*
+ * The number text as the device writes it, the text that hosts hand back
+ * most often: a blank or a sign (after a blank for a fourteen-digit text),
+ * one digit, the point, 13 to 15 digits, "E", a sign and three digits;
+ * 21 to 23 characters.  The general reader below takes it too, in more
+ * steps; this one checks it by its places and takes its digits four at a
+ * time.  For a text of 21 to 23 characters; returns false if it is not a
+ * number text.
+ */
+static __attribute__((noinline)) bool read_number_text(const char *ch, size_t len, X87Stack st,
+                                                       f64 *r)
+{
+    const char *e = ch + len - 5;
+    int pt = ch[2] == '.' ? 2 : 3;              /* the point */
+    int nfrac = (int)(len - 5) - pt - 1;        /* 13 to 15 */
+    char s0 = ch[pt - 2], s1 = ch[pt - 3 < 0 ? 0 : pt - 3];
+    bool blank0 = s0 == ' ' || s0 == '\t';
+    if (!(blank0 || s0 == '-' || s0 == '+') || ch[pt] != '.' || !is_digit(ch[pt - 1]))
+        return false;
+    if (pt == 3 && !(s1 == ' ' || s1 == '\t'))   /* a sign has a blank before it */
+        return false;
+    if (e[0] != 'E' || (e[1] != '+' && e[1] != '-') || !is_digit(e[2]) || !is_digit(e[3]) ||
+        !is_digit(e[4]))
+        return false;
+    const char *f = ch + pt + 1;
+    uint32_t w0 = load4(f), w1 = load4(f + 4), w2 = load4(f + 8), t = 0;
+    if (!four_digits(w0) || !four_digits(w1) || !four_digits(w2))
+        return false;
+    for (int i = 12; i < nfrac; i++) {
+        if (!is_digit(f[i]))
+            return false;
+        t = t * 10 + (uint32_t)(f[i] - '0');
+    }
+    uint32_t hi = (uint32_t)(ch[pt - 1] - '0') * 100000000u + value4(w0) * 10000u + value4(w1);
+    uint64_t a = (uint64_t)hi * (uint32_t)P10U[nfrac - 8] + value4(w2) * (uint32_t)P10U[nfrac - 12] + t;
+    int exp = (e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0');
+    f64 sign = s0 == '-' ? F64_SIGN : 0;
+    if (a == 0) {
+        *r = sign;
+        return true;
+    }
+    ValueJob job = {a, nullptr, 0, ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
+                    nfrac, exp, e[1] == '-', 0};
+    *r = sign | x87_value(job, st);
+    return true;
+}
+
 static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
 {
+    f64 r;
+    if (len - 21 <= 2 && read_number_text(ch, len, st, &r))
+        return r;
+
     const char *p = ch, *end = ch + len, *digits, *frac = nullptr;
     int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
 
@@ -336,11 +397,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
 
     ValueJob job = {a, ni < nint ? digits + ni : frac + nf, more,
                     nint - leading_zeros(digits, nint, frac, nfrac), nfrac, exp, down, 0};
-    if (st == STACK_FREE)
-        value_job(&job);
-    else
-        x87_run(value_job, &job);
-    return sign | job.r;
+    return sign | x87_value(job, st);
 }
 
 /*
