@@ -2,7 +2,12 @@
 
 # The DLL links nothing but kernel32 and libgcc (static): no C runtime DLL,
 # no C++ runtime, no TLS, no start-up code of its own beyond the entry point.
-set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -fno-exceptions -fno-rtti
+# Its code keeps the stack 4-byte aligned, as hosts give it (nothing in it
+# needs more), so that an entry point that calls out on a rare path pads no
+# frame on the common one; and identical entry points are not folded, as
+# the folding copies a double argument before reading it, which stalls the
+# x87's load.
+set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -mpreferred-stack-boundary=2 -fno-ipa-icf -fno-exceptions -fno-rtti
               -fno-asynchronous-unwind-tables -fno-stack-protector -fno-plt)
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}

@@ -46,26 +46,43 @@ static const char SA_FICTIVE[] = "SA fictive";
 /* Channel tests take the number as unsigned, so negatives fall outside. */
 #define NOM(table, n) ((uint32_t)(n) < sizeof(table) / sizeof(table[0]) ? table[n] : VIDE)
 
+/* The clock channels of the analog inputs, out of line, so that the fixed
+   ones and the channels the device lacks cost neither a frame nor a saved
+   register. */
+static __attribute__((noinline)) int32_t secondes(int32_t n)
+{
+    return n == 0 ? SECONDEDANSMIN() : (int32_t)SECONDEDANSJOUR();
+}
+
+static __attribute__((noinline)) Double lecture(int32_t n, f64 &slot)
+{
+    if (n == 2) {
+        DATEFRACTIONDEJOUR(&slot);
+        return {&slot, 0};
+    }
+    return {nullptr, secondes(n)};
+}
+
+static const int32_t NOMBRES_EA[2] = {222, 333};   /* channels 2 and 3 */
+
 int32_t ea(int32_t n)
 {
-    switch ((uint32_t)n) {
-    case 0: return SECONDEDANSMIN();
-    case 1: return (int32_t)SECONDEDANSJOUR();
-    case 2: return 222;
-    case 3: return 333;
-    default: return NO_CHANNEL_INT;
-    }
+    uint32_t c = (uint32_t)n;
+    if (__builtin_expect(c - 2 < 2, 1))
+        return NOMBRES_EA[c - 2];
+    if (c < 2)
+        return secondes(n);
+    return NO_CHANNEL_INT;
 }
 
 Double ead(int32_t n, f64 &slot)
 {
-    switch ((uint32_t)n) {
-    case 0: return {nullptr, SECONDEDANSMIN()};
-    case 1: return {nullptr, (int32_t)SECONDEDANSJOUR()};
-    case 2: DATEFRACTIONDEJOUR(&slot); return {&slot, 0};
-    case 3: return {&NOMBRE_333_33, 0};
-    default: return {&NO_CHANNEL_REAL, 0};
-    }
+    uint32_t c = (uint32_t)n;
+    if (c == 3)
+        return {&NOMBRE_333_33, 0};
+    if (c < 3)
+        return lecture(n, slot);
+    return {&NO_CHANNEL_REAL, 0};
 }
 
 const char *nea(int32_t n) { return NOM(NOMS_EA, n); }

@@ -47,4 +47,44 @@ static inline int32_t channel_of_f64(f64 b)
     return (int32_t)((b >> 63) ? 0u - q : q);
 }
 
+/*
+ * The channel of a double argument of an entry point whose result is a
+ * double or a single, left on the x87 stack, and which the x87 may
+ * therefore use: FLD and FISTP round the argument as the rule does when
+ * the host's control word rounds to nearest (ties to even) and masks the
+ * inexact exception, and they raise nothing else for a normal number of
+ * magnitude from 0.5 to 2^30 (no denormal or invalid operand, no integer
+ * overflow; the precision control plays no part in either).  The register
+ * they use is free again before the result takes one.  Any other argument
+ * or control word takes the integer rule.  x is read where it lies, as a
+ * load of a double that has just been put together from two halves would
+ * wait for them.
+ */
+#if defined(__i386__)
+static __attribute__((noinline)) int32_t channel_of_arg_by_rule(const f64 &x) { return channel_of_f64(x); }
+
+static inline int32_t channel_of_arg(const f64 &x)
+{
+    uint16_t m;
+    uint32_t cw, hi;
+    /* a 16-bit load of the 16-bit store: a wider one would wait for it */
+    __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
+    __builtin_memcpy(&hi, (const char *)&x + 4, 4);
+    hi &= 0x7FFFFFFFu;
+    if (hi < 0x3FE00000u)                   /* below 0.5: zeros and denormals too */
+        return 0;
+    if (__builtin_expect((cw & 0x0C20) == 0x0020 && hi < 0x41D00000u, 1)) {
+        const f64 *at = &x;
+        long double v;
+        int32_t c;
+        __asm__("fldl (%1)" : "=t"(v) : "r"(at), "m"(x));
+        __asm__("fistpl %0" : "=m"(c) : "t"(v) : "st");
+        return c;
+    }
+    return channel_of_arg_by_rule(x);
+}
+#else
+static inline int32_t channel_of_arg(const f64 &x) { return channel_of_f64(x); }
+#endif
+
 #endif

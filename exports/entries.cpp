@@ -41,12 +41,17 @@ __attribute__((noinline, cold)) long double x87_load_f32(uint32_t b)
 }
 
 /* A load of its own format raises nothing for a normal number, a zero, an
-   infinity or a quiet NaN: for anything but a denormal or a signalling NaN. */
-inline bool loads_quietly_f64(f64 b)
+   infinity or a quiet NaN: for anything but a denormal or a signalling NaN.
+   The high half alone tells a normal number, the commonest. */
+inline bool loads_quietly_f64(const f64 &b)
 {
-    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu;
-    return hi - 0x00100000u < 0x7FE00000u || (hi | (uint32_t)b) == 0 || hi >= 0x7FF80000u ||
-           (hi == 0x7FF00000u && (uint32_t)b == 0);
+    uint32_t hi, lo;
+    __builtin_memcpy(&hi, (const char *)&b + 4, 4);
+    hi &= 0x7FFFFFFFu;
+    if (__builtin_expect(hi - 0x00100000u < 0x7FE00000u, 1))
+        return true;
+    __builtin_memcpy(&lo, &b, 4);
+    return (hi | lo) == 0 || hi >= 0x7FF80000u || (hi == 0x7FF00000u && lo == 0);
 }
 inline bool loads_quietly_f32(f32 b)
 {
@@ -55,15 +60,29 @@ inline bool loads_quietly_f32(f32 b)
 }
 
 /* A double result, loaded from where it lies; no store just before the
-   load, which would stall it. */
-inline long double ret_f64(const f64 &b)
+   load, which would stall it.  What is neither a normal number nor a zero
+   is looked at out of line. */
+__attribute__((noinline)) long double ret_f64_other(const f64 &b)
 {
     long double r;
-    if (__builtin_expect(loads_quietly_f64(b), 1)) {
+    if (loads_quietly_f64(b)) {
         __asm__("fldl %1" : "=t"(r) : "m"(b));
         return r;
     }
     return x87_load_f64(b);
+}
+inline long double ret_f64(const f64 &b)
+{
+    long double r;
+    uint32_t hi;
+    __builtin_memcpy(&hi, (const char *)&b + 4, 4);
+    uint32_t lo;
+    __builtin_memcpy(&lo, &b, 4);
+    if (__builtin_expect((hi & 0x7FFFFFFFu) - 0x00100000u < 0x7FE00000u || ((hi << 1) | lo) == 0, 1)) {
+        __asm__("fldl %1" : "=t"(r) : "m"(b));
+        return r;
+    }
+    return ret_f64_other(b);
 }
 inline long double ret_f64(Double d)
 {
@@ -81,6 +100,43 @@ inline long double ret_f32(f32 b)
         return r;
     }
     return x87_load_f32(b);
+}
+
+/*
+ * A single result: its bits, or a double rounded to the nearest single.
+ * The x87 rounds a double that lies inside the normal single range
+ * (2^-126 to 2^127, so that no rounding overflows or underflows) as the
+ * rule does when the host's control word rounds to nearest and masks the
+ * inexact exception: FST to a single rounds by the rounding control alone,
+ * and a normal double raises nothing else.  The register it uses is the
+ * result's.  Any other value or control word takes the integer rule.
+ */
+__attribute__((noinline)) long double ret_f32_of(const f64 &b) { return ret_f32(f32_of_f64(b)); }
+
+inline long double ret_single(op::Single s)
+{
+    if (!s.wide)
+        return ret_f32(s.bits);
+    uint16_t m;
+    uint32_t cw, hi;
+    __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
+    __builtin_memcpy(&hi, (const char *)s.wide + 4, 4);
+    if (__builtin_expect((cw & 0x0C20) == 0x0020 && (hi & 0x7FFFFFFFu) - 0x38100000u < 0x47E00000u - 0x38100000u, 1)) {
+        long double r;
+        float t;
+        __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(*s.wide));
+        return r;
+    }
+    return ret_f32_of(*s.wide);
+}
+
+/* A double argument read where the host put it: with its address out, the
+   compiler does not copy it in two halves first, which would stall the
+   x87's load of it. */
+inline const f64 &in_place(const DoubleArg &a)
+{
+    __asm__("" : : "r"(&a));
+    return a.bits;
 }
 
 } // namespace
@@ -105,11 +161,15 @@ inline long double ret_f32(f32 b)
 #define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, DoubleArg v)) { return ret_f64(op::o(n, v.bits)); }
 #define DEF_T_V(fam, name, o)  ENTRY(T_V, fam, name, const char *, (void)) { return op::o(); }
 #define DEF_D_D(fam, name, o)                                                \
-    ENTRY(D_D, fam, name, long double, (DoubleArg x)) { f64 slot; return ret_f64(op::o(x.bits, slot)); }
+    ENTRY(D_D, fam, name, long double, (DoubleArg x)) { f64 slot; return ret_f64(op::o(in_place(x), slot)); }
 #define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (DoubleArg x)) { return op::o(x.bits); }
 #define DEF_D_DD(fam, name, o)                                               \
-    ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(DoubleArg x, DoubleArg y))) { return ret_f64(op::o(x.bits, y.bits)); }
-#define DEF_S_I(fam, name, o)  ENTRY(S_I, fam, name, long double, (int32_t n)) { return ret_f32(op::o(n)); }
+    ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(DoubleArg x, DoubleArg y)))                        \
+    {                                                                                                 \
+        return ret_f64(op::o(in_place(x), in_place(y)));                                              \
+    }
+#define DEF_S_I(fam, name, o)                                                \
+    ENTRY(S_I, fam, name, long double, (int32_t n)) { f64 slot; return ret_single(op::o(n, slot)); }
 #define DEF_S_IS(fam, name, o)                                               \
     ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v)) { return ret_f32(op::o(n, v.bits)); }
 

@@ -32,7 +32,8 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 #define DEF_T_D(name, o)  EXPORT const char *name(double x) { return op::o(bits_of(x)); }
 #define DEF_D_DD(name, o)                                                    \
     EXPORT double name(double x, double y) { f64 b = bits_of(y); return real64(op::o(bits_of(x), b)); }
-#define DEF_S_I(name, o)  EXPORT float name(int32_t n) { return float_of(op::o(n)); }
+#define DEF_S_I(name, o)                                                     \
+    EXPORT float name(int32_t n) { f64 slot; return float_of(op::f32_of_single(op::o(n, slot))); }
 #define DEF_S_IS(name, o)                                                    \
     EXPORT float name(int32_t n, float v) { return float_of(op::o(n, bits_of(v))); }
 /* A single through a pointer: one static slot per entry point. */

@@ -30,31 +30,38 @@ inline Double whole(int32_t v) { return {nullptr, v}; }
 /* Real-indexed: the channel number (and a relay state) rounded to the
    nearest whole number; integer results widened exactly.  Operations with
    a double result and one argument are given the caller's slot, as ead
-   and rsad need it. */
-inline Double eadouble(f64 x, f64 &slot) { return ead(channel_of_f64(x), slot); }
+   and rsad need it.  Those with a double result take their arguments
+   where they lie and may round them on the x87 (channel_of_arg): their
+   result takes an x87 register anyway; those with a text result keep to
+   integer instructions. */
+inline Double eadouble(const f64 &x, f64 &slot) { return ead(channel_of_arg(x), slot); }
 inline const char *neadouble(f64 x) { return nead(channel_of_f64(x)); }
-inline Double sadouble(f64 x, const f64 &xval) { return sad(channel_of_f64(x), xval); }
+inline Double sadouble(const f64 &x, const f64 &xval) { return sad(channel_of_arg(x), xval); }
 inline const char *nsadouble(f64 x) { return nsad(channel_of_f64(x)); }
-inline Double rsadouble(f64 x, f64 &slot) { return rsad(channel_of_f64(x), slot); }
-inline Double ebdouble(f64 x, f64 &) { return whole(eb(channel_of_f64(x))); }
+inline Double rsadouble(const f64 &x, f64 &slot) { return rsad(channel_of_arg(x), slot); }
+inline Double ebdouble(const f64 &x, f64 &) { return whole(eb(channel_of_arg(x))); }
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
-inline Double sbdouble(f64 n, f64 etat) { return whole(sb(channel_of_f64(n), channel_of_f64(etat))); }
+inline Double sbdouble(const f64 &n, const f64 &etat) { return whole(sb(channel_of_arg(n), channel_of_arg(etat))); }
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
-inline Double rsbdouble(f64 n, f64 &) { return whole(rsb(channel_of_f64(n))); }
+inline Double rsbdouble(const f64 &n, f64 &) { return whole(rsb(channel_of_arg(n))); }
 
 /* Single precision: widened exactly on the way in, rounded to nearest on
-   the way out.  eas is a fixed value, whatever the channel. */
-inline f32 eas(int32_t) { return NOMBRE_77_77; }
+   the way out.  eas is a fixed value, whatever the channel.  A single
+   result of one argument is the single's bits, or where the double lies
+   that rounds to it, for the boundary to round (on the x87 when it may). */
+struct Single {
+    const f64 *wide;
+    f32 bits;
+};
+inline f32 f32_of_single(Single s) { return s.wide ? f32_of_f64(*s.wide) : s.bits; }
+
+inline Single eas(int32_t, f64 &) { return {nullptr, NOMBRE_77_77}; }
 inline f32 sas(int32_t n, f32 val)
 {
     f64 v = f64_of_f32(val);
     return f32_of_f64(f64_of_double(sad(n, v)));
 }
-inline f32 rsas(int32_t n)
-{
-    f64 slot;
-    return f32_of_f64(f64_of_double(rsad(n, slot)));
-}
+inline Single rsas(int32_t n, f64 &slot) { return {rsad(n, slot).at, 0}; }
 inline f32 ead_single(int32_t n)
 {
     f64 slot;

@@ -51,11 +51,12 @@ struct FpuScope {
 
     FpuScope(uint16_t need, uint16_t raises)
     {
-        __asm__ volatile("fnstcw %0" : "=m"(host));
-        ours = (uint16_t)((host & ~0x0F00) | need);
-        if (raises & ~host & 0x3F)
+        uint32_t cw;   /* a 16-bit load of the 16-bit store: a wider one would wait for it */
+        __asm__ volatile("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(host));
+        ours = (uint16_t)((cw & ~0x0F00u) | need);
+        if (raises & ~cw & 0x3F)
             ours |= 0x3F;
-        if (ours != host)
+        if (ours != cw)
             __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
         else
             __asm__ volatile("" : : : "memory");

@@ -58,7 +58,7 @@ static inline f32 f32_of_f64(f64 b)
        the 29 below them to round with; a carry may reach infinity. */
     uint32_t hi = (uint32_t)(b >> 32), lo = (uint32_t)b, ah = hi & 0x7FFFFFFFu;
     if (__builtin_expect(ah - 0x38100000u >= 0x47F00000u - 0x38100000u, 0))
-        return f32_of_odd_f64(b);
+        return (ah | lo) == 0 ? hi : f32_of_odd_f64(b);   /* a zero keeps its sign */
     uint32_t rem = lo & 0x1FFFFFFFu;
     uint32_t r = (((ah >> 20) - 896) << 23) | (ah & 0xFFFFFu) << 3 | lo >> 29;
     r += rem > 0x10000000u || (rem == 0x10000000u && (r & 1));
