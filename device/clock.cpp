@@ -9,22 +9,23 @@
  * Since the split gives back the reading's own fields for every millisecond
  * of the day (the unit tests try all of them), the second counts are taken
  * from the fields, and a field out of range gives the split of 0.0, that is
- * midnight.  Only the date-time value needs arithmetic.
- *
- * That arithmetic is done in double precision inside an FPU scope, run by
- * x87_run(), so the results are the same bits whatever precision and
- * rounding the host set and whatever it left on the x87 stack.  Nothing is
- * kept between calls: any thread may read the clock at any time.
+ * midnight.  Only the date-time value needs arithmetic: one division and
+ * one sum rounded to doubles, made exactly so in integers (see
+ * fraction_de()), which no host setting can touch.  The split, which the
+ * entry points do not use, is double arithmetic inside an FPU scope, run
+ * by x87_run().  Nothing is kept between calls: any thread may read the
+ * clock at any time.
  */
 #include "clock.h"
 
 #include "bits.h"
 #include "fpuscope.h"
+#include "ieee.h"
 #include "x87stack.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-static HorlogeLecture lecture_systeme(void)
+static inline HorlogeLecture lecture_systeme(void)
 {
     SYSTEMTIME st;
     GetLocalTime(&st);
@@ -34,7 +35,7 @@ static HorlogeLecture lecture_systeme(void)
 #else
 #include <sys/time.h>
 #include <time.h>
-static HorlogeLecture lecture_systeme(void)
+static inline HorlogeLecture lecture_systeme(void)
 {
     struct timeval tv;
     struct tm tm;
@@ -52,7 +53,8 @@ static HorlogeSource source = lecture_systeme;
 
 void horloge_source(HorlogeSource src) { source = src ? src : lecture_systeme; }
 
-HorlogeLecture HORLOGELOCALE(void) { return source(); }
+/* The platform's clock called straight, and a test's through the pointer. */
+HorlogeLecture HORLOGELOCALE(void) { return source == lecture_systeme ? lecture_systeme() : source(); }
 
 static const uint16_t jours_du_mois[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -83,14 +85,121 @@ static bool heure_valide(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
     return h <= 23 && m <= 59 && s <= 59 && ms <= 999;
 }
 
-/* Time-of-day fraction; the caller holds an FPU_DOUBLE scope. */
-static double fraction(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+/* The milliseconds elapsed since midnight, of a valid time of day. */
+static uint32_t millisecondes(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
-    if (!heure_valide(h, m, s, ms))
-        return 0.0;
-    int32_t t = (int32_t)(h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms);
-    fpu_in(t);
-    return (double)t / (double)MS_JOUR;   /* t < 2^27: a signed load is exact */
+    return h * MS_HEURE + m * MS_MINUTE + s * MS_SECONDE + ms;
+}
+
+/*
+ * The time-of-day fraction t / 86,400,000 and the date-time value d + x
+ * are each one division or sum "in double precision, rounded to a
+ * double": made here in integers, they are those very doubles, correctly
+ * rounded, and need neither the x87 nor its control word.
+ *
+ * x = t / 86,400,000 for 0 < t < 86,400,000 is X x 2^(e - 52), with X the
+ * 53-bit significand.  With tn = t moved up to [2^26, 2^27) and c = 1 when
+ * tn < 86,400,000 (else 0), X is tn x 2^(52 + c) / 86,400,000 rounded, and
+ * 86,400,000 = 2^10 x 84,375: X = round(tn x 2^(42 + c) / 84,375).  The
+ * quotient Q = floor(tn x 2^s / 84,375) is the top of tn x ceil(2^(64 + s)
+ * / 84,375) (the excess, below tn / 2^64, cannot reach the next whole
+ * number: a remainder is a whole number of 84,375ths); the remainder is
+ * what tn x 2^s less Q x 84,375 leaves, which its low 32 bits tell, as
+ * those of tn x 2^s are zero.  84,375 is odd: no quotient is a tie.
+ */
+struct Fraction {
+    uint64_t X;     /* 2^52 <= X < 2^53 */
+    int e;          /* x = X x 2^(e - 52), -27 <= e <= -1 */
+};
+
+static constexpr uint32_t DIVISEUR = 84375;     /* 86,400,000 / 2^10 */
+
+/* ceil(2^k / 84,375), 64 < k < 128, in two halves: long division by bits. */
+struct Inverse { uint64_t hi, lo; };
+static constexpr Inverse inverse(int k)
+{
+    uint64_t hi = 0, lo = 0, r = 0;
+    for (int i = 127; i >= 0; i--) {
+        r = r * 2 + (i == k);
+        uint64_t bit = r >= DIVISEUR;
+        r -= bit * DIVISEUR;
+        hi = hi << 1 | lo >> 63;
+        lo = lo << 1 | bit;
+    }
+    lo += r != 0;
+    hi += lo == 0 && r != 0;
+    return Inverse{hi, lo};
+}
+static constexpr Inverse INVERSES[2] = {inverse(106), inverse(107)};
+
+static Fraction fraction_de(uint32_t t)
+{
+    int lt = 31 - __builtin_clz(t);                 /* 0 to 26 */
+    uint32_t tn = t << (26 - lt);
+    int c = tn < MS_JOUR;
+    Inverse m = INVERSES[c];
+    /* Q = tn x m.hi + the top of tn x m.lo, in 32-bit products */
+    uint64_t mid = (uint64_t)tn * (uint32_t)(m.lo >> 32) + (((uint64_t)tn * (uint32_t)m.lo) >> 32);
+    uint64_t q = (uint64_t)tn * (uint32_t)m.hi + (mid >> 32);
+    uint32_t r = 0u - (uint32_t)q * DIVISEUR;       /* below 84,375 */
+    uint64_t X = q + (2 * r > DIVISEUR);
+    int e = lt - 26 - c;
+    if (X >> 53) {                                  /* rounded up to 2^53 */
+        X >>= 1;
+        e++;
+    }
+    return Fraction{X, e};
+}
+
+/* The milliseconds of a time of day, 0 for a time out of range (whose
+   fraction is 0.0). */
+static uint32_t ms_du_jour(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
+{
+    return heure_valide(h, m, s, ms) ? millisecondes(h, m, s, ms) : 0;
+}
+
+static f64 bits_of_fraction(Fraction x) { return (uint64_t)(1023 + x.e) << 52 | (x.X & F64_FRAC); }
+
+/* The time-of-day fraction of t milliseconds, as double bits. */
+static f64 fraction_bits(uint32_t t) { return t ? bits_of_fraction(fraction_de(t)) : 0; }
+
+/* d + x for d >= 0, d - x for d < 0, rounded to a double: the sum of |d|
+   and x in units of |d|'s last place, rounded to nearest, ties to even,
+   with d's sign.  It stays below the next power of two, as x stays more
+   than 2^-27 below 1. */
+static f64 date_bits(int32_t d, uint32_t t)
+{
+    if (t == 0)
+        return f64_of_i32(d);
+    Fraction f = fraction_de(t);
+    if (d == 0)
+        return bits_of_fraction(f);
+    uint32_t a = d < 0 ? 0u - (uint32_t)d : (uint32_t)d;
+    int l = 31 - __builtin_clz(a);                  /* 0 to 21 */
+    int sh = l - f.e;                               /* 1 to 48 */
+    /* |d| x 2^(52 - l) in the halves of a 64-bit significand (|d| moved up
+       to bit 31, then down to bit 52 of the pair), plus the bits of X
+       above the grid; the rest of X rounds. */
+    uint32_t an = a << (31 - l);
+    uint32_t hi = an >> 11, lo = an << 21;
+    uint32_t xh = (uint32_t)(f.X >> 32), xl = (uint32_t)f.X, qh, ql, round, sticky;
+    if (sh < 32) {
+        qh = xh >> sh;
+        ql = xl >> sh | (xh << 1 << (31 - sh));
+        round = (xl >> (sh - 1)) & 1;
+        sticky = xl & ((1u << (sh - 1)) - 1);
+    } else {
+        qh = 0;
+        ql = xh >> (sh - 32);
+        round = sh == 32 ? xl >> 31 : (xh >> (sh - 33)) & 1;
+        sticky = sh == 32 ? xl << 1 : (xh & ((1u << (sh - 33)) - 1)) | xl;
+    }
+    lo += ql;
+    hi += qh + (lo < ql);
+    uint32_t up = round & (sticky != 0 || (lo & 1));
+    lo += up;
+    hi += lo < up;
+    return (d < 0 ? F64_SIGN : 0) | (uint64_t)(((uint32_t)(1023 + l) << 20) | (hi & 0xFFFFFu)) << 32 | lo;
 }
 
 /* Split of a fraction; the caller holds an FPU_DOUBLE scope. */
@@ -125,25 +234,10 @@ static HeureParts split(double x)
     return r;
 }
 
-/* The x87 work of the three operations below, each with its arguments and
-   result in memory.  It needs double precision, and raises the inexact
-   flag alone: a whole number below 2^27 loads exactly and divides by
-   86,400,000 into [0, 1), and a day count plus such a fraction stays far
-   inside the double range, so a host that unmasks nothing but overflow,
-   zero-divide or invalid keeps its masks.  The split takes any double,
-   which may be a signalling NaN or a denormal: its scope masks those. */
-struct FractionJob { uint16_t h, m, s, ms; f64 x; };
+/* The x87 work of the split, with its argument and result in memory: any
+   double, which may be a signalling NaN or a denormal (its scope masks
+   those), in double precision. */
 struct SplitJob { f64 x; HeureParts p; };
-struct DateJob { int32_t d; uint16_t h, m, s, ms; f64 *v; };
-
-static void fraction_job(void *arg)
-{
-    FractionJob *j = (FractionJob *)arg;
-    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT);
-    double x = fraction(j->h, j->m, j->s, j->ms);
-    fpu_out(x);
-    __builtin_memcpy(&j->x, &x, 8);
-}
 
 static void split_job(void *arg)
 {
@@ -154,26 +248,9 @@ static void split_job(void *arg)
     j->p = split(double_of(x));
 }
 
-/* The fraction counts forward from the start of the day on both sides of
-   day 0, as in the OLE Automation date; x is its own fractional part.  The
-   sum goes to the caller's double in one store. */
-static void date_job(void *arg)
-{
-    DateJob *j = (DateJob *)arg;
-    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT);
-    int32_t d = j->d;
-    fpu_in(d);
-    double x = fraction(j->h, j->m, j->s, j->ms);
-    double v = d >= 0 ? (double)d + x : (double)d - x;
-    fpu_out(v);
-    __builtin_memcpy(j->v, &v, 8);
-}
-
 f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
-    FractionJob j = {h, m, s, ms, 0};
-    x87_run(fraction_job, &j);
-    return j.x;
+    return fraction_bits(ms_du_jour(h, m, s, ms));
 }
 
 HeureParts HEUREDEFRACTION(f64 x)
@@ -197,9 +274,12 @@ uint32_t SECONDEDANSJOUR(void)
     return ((uint32_t)t.heure * 60 + t.minute) * 60 + t.seconde;
 }
 
+/* The fraction counts forward from the start of the day on both sides of
+   day 0, as in the OLE Automation date; x is its own fractional part.  The
+   value goes to the caller's double in one store. */
 void DATEFRACTIONDEJOUR(f64 *v)
 {
     HorlogeLecture t = HORLOGELOCALE();
-    DateJob j = {JOURDEDATE(t.annee, t.mois, t.jour), t.heure, t.minute, t.seconde, t.milli, v};
-    x87_run(date_job, &j);
+    f64 b = date_bits(JOURDEDATE(t.annee, t.mois, t.jour), ms_du_jour(t.heure, t.minute, t.seconde, t.milli));
+    __builtin_memcpy(v, &b, 8);
 }

@@ -127,6 +127,47 @@ TEST(Clock, EveryMillisecondOfTheDaySplitsBack)
     EXPECT_EQ(bad, 0u);
 }
 
+// The fraction and the date-time value are made in integers: each is the
+// double that the division by 86,400,000 and the sum with the day count
+// give in double arithmetic (this build's doubles are SSE2's, rounded to
+// nearest once).  Every millisecond of the day for the fraction and for a
+// present-day date, every seventh one for the first day of year 1, and
+// dates and times at random over the whole range.
+TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
+{
+    auto want = [](int32_t d, uint32_t ms) {
+        double x = (double)ms / 86400000.0;
+        return bits_of(d >= 0 ? (double)d + x : (double)d - x);
+    };
+    auto reading = [](uint16_t y, uint16_t mo, uint16_t d, uint32_t ms) {
+        return HorlogeLecture{y, mo, d, (uint16_t)(ms / 3600000), (uint16_t)(ms / 60000 % 60),
+                              (uint16_t)(ms / 1000 % 60), (uint16_t)(ms % 1000)};
+    };
+    uint32_t bad = 0;
+    FixedClock clock({2026, 12, 22, 0, 0, 0, 0});
+    for (uint32_t ms = 0; ms < 86400000; ++ms) {
+        fixed = reading(2026, 12, 22, ms);
+        uint64_t x = FRACTIONDEHEURE(fixed.heure, fixed.minute, fixed.seconde, fixed.milli);
+        if ((x != want(0, ms) || date_now() != want(JOURDEDATE(2026, 12, 22), ms)) && ++bad < 5)
+            ADD_FAILURE() << "2026-12-22 at ms " << ms;
+    }
+    for (uint32_t ms = 0; ms < 86400000; ms += 7) {
+        fixed = reading(1, 1, 1, ms);
+        if (date_now() != want(-693593, ms) && ++bad < 5)
+            ADD_FAILURE() << "0001-01-01 at ms " << ms;
+    }
+    uint64_t r = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000000; ++i) {
+        r ^= r << 13; r ^= r >> 7; r ^= r << 17;
+        uint16_t y = (uint16_t)(1 + r % 9999), mo = (uint16_t)(1 + (r >> 20) % 12), d = (uint16_t)(1 + (r >> 28) % 28);
+        uint32_t ms = (uint32_t)((r >> 33) % 86400000);
+        fixed = reading(y, mo, d, ms);
+        if (date_now() != want(JOURDEDATE(y, mo, d), ms) && ++bad < 5)
+            ADD_FAILURE() << y << "-" << mo << "-" << d << " at ms " << ms;
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
 // The date-time value of present-day and far dates splits back to the time read.
 TEST(Clock, DateTimeValueSplitsBackToTheTime)
 {
