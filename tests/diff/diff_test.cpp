@@ -3,6 +3,9 @@
 // FANTOMIO_DIFF_COUNT sets how many doubles and how many texts are drawn
 // (200000 of each by default), FANTOMIO_DIFF_SEED the seed of the draw; a
 // failure prints both, with the first disagreements in full.
+// FANTOMIO_DIFF_CW is the x87 control word the conversions are called
+// under (the test's own arithmetic is SSE2's); after every call it must be
+// unchanged, with no exception that it unmasks pending.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -28,6 +31,27 @@ uint64_t env_number(const char *name, uint64_t fallback)
 
 const uint64_t COUNT = env_number("FANTOMIO_DIFF_COUNT", 200000);
 const uint64_t SEED = env_number("FANTOMIO_DIFF_SEED", 0x46414E54);
+const uint16_t HOST_CW = (uint16_t)env_number("FANTOMIO_DIFF_CW", 0x037F);
+
+/* The host's control word for the calls that follow, as the processor
+   reads it back (the reserved bit 6 reads as 1). */
+uint16_t host_cw;
+struct HostControlWord {
+    HostControlWord() { __asm__ volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(host_cw) : "m"(HOST_CW)); }
+    ~HostControlWord() { static const uint16_t cw = 0x037F; __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
+};
+
+/* What a call left in the control and status words, if not as it should. */
+std::string host_state_after(void)
+{
+    uint16_t cw, sw;
+    __asm__ volatile("fnstcw %0\n\tfnstsw %1" : "=m"(cw), "=m"(sw));
+    if (cw != host_cw)
+        return "control word " + std::to_string(cw);
+    if (sw & ~cw & 0x3F)
+        return "pending exception flags " + std::to_string(sw & ~cw & 0x3F);
+    return "";
+}
 
 uint64_t bits_of(double d) { uint64_t b; std::memcpy(&b, &d, 8); return b; }
 double double_of(uint64_t b) { double d; std::memcpy(&d, &b, 8); return d; }
@@ -179,10 +203,14 @@ TEST(Differential, NumberTexts)
     Draw r(SEED, 1);
     Mismatches bad;
     uint64_t tried = 0;
+    HostControlWord host;
     auto check = [&](uint64_t x) {
         char out[CHAINE_MAX + 8];
         std::memset(out, 0x55, sizeof out);
         const size_t n = CHAINEDENOMBRE(x, out);
+        const std::string state = host_state_after();
+        if (!state.empty())
+            bad.add(show_double(x) + ": " + state);
         const std::string expected = model::number_text(x);
         const std::string got(out, strnlen(out, sizeof out));
         if (got != expected || n != expected.size())
@@ -260,6 +288,20 @@ std::string near_miss(Draw &r, std::string t)
     return t;
 }
 
+/* A number of 1 to 20 significant digits with an exponent spread evenly
+   over -330 to 330, or over -4950 to 4950, where the powers of ten apply
+   in two stages from 4930 on. */
+std::string spread_text(Draw &r)
+{
+    std::string t = r.one_in(2) ? "-" : "";
+    t += r.nonzero_digit();
+    const int digits = r.between(0, 19);
+    if (digits)
+        t += "." + r.digits(digits);
+    const int span = r.one_in(2) ? 330 : 4950;
+    return t + (r.one_in(2) ? "e" : "E") + std::to_string(r.between(-span, span));
+}
+
 /* A text of about 255 characters: padded out with blanks or zeros, or a long
    run of digits. */
 std::string long_text(Draw &r)
@@ -316,12 +358,13 @@ std::string formatted(Draw &r)
 
 std::string random_text(Draw &r)
 {
-    switch (r.below(8)) {
+    switch (r.below(9)) {
     case 0: case 1: return model::number_text(random_double(r));
     case 2: return formatted(r);
     case 3: case 4: return grammar_text(r);
     case 5: return near_miss(r, r.one_in(2) ? grammar_text(r) : model::number_text(random_double(r)));
     case 6: return long_text(r);
+    case 7: return spread_text(r);
     default: return scrap(r);
     }
 }
@@ -342,8 +385,12 @@ TEST(Differential, TextsReadAsNumbers)
     Draw r(SEED, 2);
     Mismatches bad;
     uint64_t tried = 0;
+    HostControlWord host;
     auto compare = [&](const char *how, const std::string &t, uint64_t got, model::Reading want) {
         tried++;
+        const std::string state = host_state_after();
+        if (!state.empty())
+            bad.add(std::string(how) + " " + show_text(t) + ": " + state);
         if (want.defined && got != want.bits)
             bad.add(std::string(how) + " " + show_text(t) + ": numtext " + show_double(got) +
                     ", model " + show_double(want.bits));

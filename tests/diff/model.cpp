@@ -191,13 +191,14 @@ const Constants &k()
     return constants;
 }
 
-/* 10^n, formed by multiplying 1 by 10, n times. */
+/* 10^n, formed by multiplying 1 by 10, n times; each product is kept, so
+   that a later power goes on from the last one formed. */
 Ext power_of_ten(unsigned long n)
 {
-    Ext p = k().ONE;
-    for (unsigned long i = 0; i < n; i++)
-        p = p * k().TEN;
-    return p;
+    static std::vector<Ext> powers = {k().ONE};
+    while (powers.size() <= n)
+        powers.push_back(powers.back() * k().TEN);
+    return powers[n];
 }
 
 /* Adds one to the digit at position i of S; a 9 becomes 0 and passes the
