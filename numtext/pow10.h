@@ -12,6 +12,14 @@
  * HALF_UNIT[p] = 0.5 / 10^p, one rounded division, is half a unit of the
  * p-th digit after the point: the rounding increment of a number text.
  *
+ * RESIDUE[n] is how far the true 10^n lies from the entry, relative to it:
+ * 10^n = POW10[n] x (1 + RESIDUE[n]), to some 2^-100.  The compiler carries
+ * the exact power as the entry plus a second term, each step's rounding
+ * error going into the second term exactly (a product by ten is the sum of
+ * the exact products by 8 and by 2, and the error of a rounded sum is
+ * itself a value of the format).  0 up to 10^27, which the entries hold
+ * exactly; a float, as only its first bits count.
+ *
  * P10U[n] and P10X[n] are 10^n as exact 64-bit and 128-bit integers, for
  * the integer paths.
  */
@@ -32,18 +40,24 @@ struct Pow10Table {
     ext p[POW10_LAST + 1];
     ext stage;              /* 10^POW_STAGE */
     ext half_unit[16];
+    float residue[POW10_LAST + 1];
 };
 
 constexpr Pow10Table pow10_table(void)
 {
     Pow10Table t{};
-    ext x = 1;
+    ext x = 1, lo = 0;      /* 10^n = x + lo */
     for (int n = 0; n <= POW_STAGE; n++) {
-        if (n <= POW10_LAST)
+        if (n <= POW10_LAST) {
             t.p[n] = x;
+            t.residue[n] = (float)(lo / x);
+        }
         if (n == POW_STAGE)
             t.stage = x;
-        x = x * 10;
+        ext a = x * 8, b = x * 2, s = a + b;    /* s = x * 10, rounded */
+        ext bb = s - a, err = (a - (s - bb)) + (b - bb);
+        lo = lo * 10 + err;
+        x = s;
     }
     for (int p = 0; p < 16; p++)
         t.half_unit[p] = 0.5L / t.p[p];

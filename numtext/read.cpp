@@ -214,6 +214,40 @@ struct ValueJob {
     f64 r;
 };
 
+/* The accumulator divided by the power of ten of the fraction, times or
+   divided by that of the exponent. */
+static inline ext finish(ext acc, const ValueJob *j)
+{
+    if (j->nfrac > 0)
+        acc = acc / pow10_ext(j->nfrac);
+    if (j->exp != 0)
+        acc = scale(acc, j->exp, j->down);
+    return acc;
+}
+
+/*
+ * A long run of digits: past the point where digits count, the chain is
+ * i multiplications by ten, within i x 2^-64 of the accumulator times 10^i
+ * (each rounds by 2^-64 at most).  The accumulator times the table's 10^i,
+ * put right by its residue, is within two units in its last place of that:
+ * it stands for the chain.  Carried through the same division and power,
+ * the two results differ by less than i + 16 units in the last place of
+ * the 64-bit result.  The double it rounds to is then the chain's, unless
+ * a point halfway between two doubles lies that close to it: the chain
+ * runs then.  Only for values well inside the range of normal doubles,
+ * where halfway points lie 2^10 units off every 2^11 units (and 2^9 off
+ * the binade's edge below).
+ */
+enum { LONG_RUN = 8 };
+
+static inline bool decided(ext v, int i)
+{
+    ExtFields f = fields_of(v);
+    int e = f.exp - 16383;
+    uint32_t low = (uint32_t)f.signif & 0x7FF, bound = (uint32_t)i + 16;
+    return e > -1022 && e < 1023 && (low > 0x400 ? low - 0x400 : 0x400 - low) > bound;
+}
+
 static void value_job(void *arg)
 {
     ValueJob *j = (ValueJob *)arg;
@@ -239,22 +273,29 @@ static void value_job(void *arg)
        two steps; from 2^65 on, ten times the accumulator is a multiple of
        32 and a digit cannot move it: the steps are multiplications. */
     const char *d = j->d;
-    for (int i = j->more; i > 0; i--, d++) {
+    int i = j->more;
+    for (; i > 0 && acc < 0x1p65L; i--, d++) {
         if (*d == '.')
             d++;
-        if (acc < 0x1p65L)
-            acc = acc * 10 + (ext)(*d - '0');
-        else
-            acc = acc * 10;
+        acc = acc * 10 + (ext)(*d - '0');
     }
     if (acc == 0) {                 /* zeros past nineteen of them */
         j->r = 0;
         return;
     }
-    if (j->nfrac > 0)
-        acc = acc / pow10_ext(j->nfrac);
-    if (j->exp != 0)
-        acc = scale(acc, j->exp, j->down);
+    if (i >= LONG_RUN && raises == FPU_INEXACT) {
+        ext e = acc * POW10.p[i];
+        ext v = finish(e + e * POW10.residue[i], j);
+        if (decided(v, i)) {
+            double r = (double)v;
+            fpu_out(r);
+            __builtin_memcpy(&j->r, &r, 8);
+            return;
+        }
+    }
+    for (; i > 0; i--)
+        acc = acc * 10;
+    acc = finish(acc, j);
 
     double r = (double)acc;     /* to nearest, subnormals and signed zero included */
     fpu_out(r);

@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <mpfr.h>
+
 #include "model.h"
 #include "numtext.h"
+#include "pow10.h"
 
 namespace {
 
@@ -286,6 +289,30 @@ std::string near_miss(Draw &r, std::string t)
     default: t.insert(0, 1, ch); break;
     }
     return t;
+}
+
+/* The powers of ten of the conversions' table against MPFR: each entry is
+   the product that multiplying 1 by ten, rounded to 64 bits each time,
+   forms; its residue is within 2^-20 of the true power's relative distance
+   from it (2^-40 of the power: what the long runs of digits rely on). */
+TEST(Differential, PowersOfTenAndTheirResidues)
+{
+    mpfr_t chain, exact, entry, rel;
+    mpfr_inits2(64, chain, entry, (mpfr_ptr)0);
+    mpfr_inits2(1300, exact, rel, (mpfr_ptr)0);
+    mpfr_set_ui(chain, 1, MPFR_RNDN);
+    mpfr_set_ui(exact, 1, MPFR_RNDN);
+    for (int n = 0; n <= POW10_LAST; n++) {
+        mpfr_set_ld(entry, POW10.p[n], MPFR_RNDN);
+        ASSERT_TRUE(mpfr_equal_p(entry, chain)) << "10^" << n;
+        mpfr_sub(rel, exact, entry, MPFR_RNDN);
+        mpfr_div(rel, rel, entry, MPFR_RNDN);
+        const double want = mpfr_get_d(rel, MPFR_RNDN), got = POW10.residue[n];
+        EXPECT_LE(std::fabs(got - want), std::fabs(want) * 0x1p-20 + 0x1p-104) << "residue of 10^" << n;
+        mpfr_mul_ui(chain, chain, 10, MPFR_RNDN);
+        mpfr_mul_ui(exact, exact, 10, MPFR_RNDN);
+    }
+    mpfr_clears(chain, exact, entry, rel, (mpfr_ptr)0);
 }
 
 /* A number of 1 to 20 significant digits with an exponent spread evenly
