@@ -112,9 +112,9 @@ void test_hostile_texts(void)
             int nargs = (int)strlen(en[k].e->args);
             for (int at = 0; at < nargs; ++at) {
                 uint64_t argv[2] = {0, 0};
-                argv[at] = (uint64_t)(uintptr_t)r.text;
+                argv[at] = T(r.text);
                 if (nargs == 2)
-                    argv[1 - at] = (uint64_t)(uintptr_t)o.other[at];
+                    argv[1 - at] = T(o.other[at]);
                 int calls = 0, past = 0, hung = 0, crashed = 0;
                 uintptr_t first = 0;
                 char how[160] = "";
