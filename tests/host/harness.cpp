@@ -87,25 +87,36 @@ bool double_of_x87(const uint8_t v[10], uint64_t *d)
     return true;
 }
 
-__attribute__((target("sse2,fpmath=sse"))) uint32_t nearest_single(uint64_t d)
+/* x converted by SSE arithmetic under the MXCSR 0x1F80, the thread's own
+   restored after it.  The empty statements hold the conversion between
+   the two loads.  Values are copied in and out, never through the x87
+   (which would quiet a signalling NaN and raise a flag). */
+#define SSE __attribute__((target("sse2,fpmath=sse")))
+template <class To, class From> SSE static inline To converted(From x)
 {
     uint32_t mx = get_mxcsr();
     set_mxcsr(0x1F80);
-    float f = (float)dval(d);
-    uint32_t b = fbits(f);
+    __asm__ volatile("" : "+x"(x));
+    To y = (To)x;
+    __asm__ volatile("" : "+x"(y));
     set_mxcsr(mx);
-    return b;
+    return y;
 }
 
-__attribute__((target("sse2,fpmath=sse"))) uint64_t widened_single(uint32_t f)
+SSE uint32_t nearest_single(uint64_t d)
 {
-    uint32_t mx = get_mxcsr();
-    set_mxcsr(0x1F80);
-    double d = (double)fval(f);
-    uint64_t b = dbits(d);
-    set_mxcsr(mx);
-    return b;
+    double x;
+    memcpy(&x, &d, 8);
+    return fbits(converted<float>(x));
 }
+
+SSE uint64_t widened_single(uint32_t f)
+{
+    float x;
+    memcpy(&x, &f, 4);
+    return dbits(converted<double>(x));
+}
+#undef SSE
 
 const char *x87_text(const uint8_t v[10], char *buf, size_t n)
 {

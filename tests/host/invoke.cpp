@@ -143,3 +143,16 @@ int entries_of(HMODULE dll, const char *op, OpEntry *out, int max)
     }
     return n;
 }
+
+int entries_checked(HMODULE dll, const char *op, OpEntry *out, int max)
+{
+    OpEntry all[8];
+    int n = entries_of(dll, op, all, 8), kept = 0;
+    CHECK(n > 0, "no entry point for %s", op);
+    for (int i = 0; i < n; ++i)
+        if (!all[i].fn)
+            CHECK(0, "%s is not exported", all[i].label);
+        else if (kept < max)
+            out[kept++] = all[i];
+    return kept;
+}

@@ -5,6 +5,8 @@
 #ifndef FANTOMIO_INVOKE_H
 #define FANTOMIO_INVOKE_H
 
+#include <vector>
+
 #include "expected.h"
 #include "harness.h"
 
@@ -54,5 +56,30 @@ const char *op_of(const char *name, char *buf);
 /* Every exported address of one operation, aliases included. */
 struct OpEntry { const char *label; const void *fn; const ExpectedExport *e; };
 int entries_of(HMODULE dll, const char *op, OpEntry *out, int max);
+
+/* The same, but only the names exported: a failed check when op has no
+   entry point, and one for each name that is not exported. */
+int entries_checked(HMODULE dll, const char *op, OpEntry *out, int max);
+
+/* The exported entry points of each row's operation (rows[i].op), with a
+   check that the operation has some and one for each name that it is
+   exported. */
+struct OpEntries { OpEntry en[8]; int n; };
+template <class Row> std::vector<OpEntries> entries_of_rows(HMODULE dll, const Row *rows, size_t n)
+{
+    std::vector<OpEntries> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        OpEntry all[8];
+        int found = entries_of(dll, rows[i].op, all, 8);
+        CHECK(found > 0, "no entry point for %s", rows[i].op);
+        v[i].n = 0;
+        for (int k = 0; k < found; ++k) {
+            CHECK(all[k].fn != nullptr, "%s missing", all[k].label);
+            if (all[k].fn)
+                v[i].en[v[i].n++] = all[k];
+        }
+    }
+    return v;
+}
 
 #endif

@@ -487,14 +487,7 @@ void test_fpu(void)
     check_fault_detection();
 
     std::vector<Case> table = make_table();
-    struct Slot { OpEntry en[8]; int n; };
-    std::vector<Slot> slots(table.size());
-    for (size_t i = 0; i < table.size(); ++i) {
-        slots[i].n = entries_of(dll, table[i].op, slots[i].en, 8);
-        CHECK(slots[i].n > 0, "no entry point for %s", table[i].op);
-        for (int k = 0; k < slots[i].n; ++k)
-            CHECK(slots[i].en[k].fn != nullptr, "%s missing", slots[i].en[k].label);
-    }
+    std::vector<OpEntries> slots = entries_of_rows(dll, table.data(), table.size());
 
     std::vector<Outcome> baseline(table.size() * 8);
     std::vector<FpState> states;
@@ -507,8 +500,6 @@ void test_fpu(void)
         for (size_t i = 0; i < table.size(); ++i)
             for (int k = 0; k < slots[i].n; ++k) {
                 const OpEntry &en = slots[i].en[k];
-                if (!en.fn)
-                    continue;
                 g_context = en.label;
                 Outcome *base = &baseline[i * 8 + k];
                 Outcome o = run_one(table[i], en, s, si == 0 ? nullptr : base);

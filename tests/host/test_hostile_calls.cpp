@@ -370,17 +370,9 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
     return m;
 }
 
-struct Entries { OpEntry en[8]; int n; };
-
-std::vector<Entries> entries_of_cases(void)
+std::vector<OpEntries> entries_of_cases(void)
 {
-    std::vector<Entries> v(sizeof CASES / sizeof CASES[0]);
-    for (size_t i = 0; i < v.size(); ++i) {
-        v[i].n = entries_of(dll, CASES[i].op, v[i].en, 8);
-        CHECK(v[i].n > 0, "no entry point for %s", CASES[i].op);
-        for (int k = 0; k < v[i].n; ++k)
-            CHECK(v[i].en[k].fn != nullptr, "%s missing", v[i].en[k].label);
-    }
+    std::vector<OpEntries> v = entries_of_rows(dll, CASES, sizeof CASES / sizeof CASES[0]);
     /* every export is reached by some case */
     char buf[64];
     for (const ExpectedExport &e : EXPECTED) {
@@ -399,15 +391,13 @@ std::vector<Entries> entries_of_cases(void)
    word: each such call counts as failed. */
 void run_states(uint16_t cw, const std::vector<HostState> &states)
 {
-    std::vector<Entries> entries = entries_of_cases();
+    std::vector<OpEntries> entries = entries_of_cases();
     HostState clean = host_state(cw, 0, 0, false);
     struct Hung { const char *label; int depth; int skipped; };
     std::vector<Hung> hung;
     for (size_t i = 0; i < entries.size(); ++i)
         for (int k = 0; k < entries[i].n; ++k) {
             const OpEntry &en = entries[i].en[k];
-            if (!en.fn)
-                continue;
             g_context = en.label;
             Made base = make(en, CASES[i], clean, nullptr);
             if (!base.returned)

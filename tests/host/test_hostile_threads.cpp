@@ -51,8 +51,7 @@ std::vector<Call> calls(void)
     std::vector<Call> v;
     auto all = [&](const char *op, std::vector<uint64_t> argv, Expect x, Clock c, uint64_t want, int owner) {
         OpEntry en[8];
-        int n = entries_of(dll, op, en, 8);
-        CHECK(n > 0, "no entry point for %s", op);
+        int n = entries_checked(dll, op, en, 8);
         for (int i = 0; i < n; ++i) {
             Call k = {en[i].label, "", {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0}, x, c, want,
                       owner};

@@ -199,14 +199,9 @@ void check_after(const char *what, After after, int32_t relay_no, uint64_t memo)
 void run_case(const Case &c)
 {
     OpEntry en[8];
-    int n = entries_of(dll, c.op, en, 8);
-    CHECK(n > 0, "no entry point for %s", c.op);
+    int n = entries_checked(dll, c.op, en, 8);
     for (int i = 0; i < n; ++i) {
         g_context = en[i].label;
-        if (!en[i].fn) {
-            CHECK(0, "missing");
-            continue;
-        }
         const uint64_t argv[2] = {T(c.x), T(c.y)};
         char args[160], call[200];
         snprintf(call, sizeof call, "%s(%s)", en[i].label, args_text(*en[i].e, argv, args, sizeof args));

@@ -84,14 +84,9 @@ struct Case {
 void run(const Case &c)
 {
     OpEntry en[8];
-    int n = entries_of(dll, c.op, en, 8);
-    CHECK(n > 0, "no entry for %s", c.op);
+    int n = entries_checked(dll, c.op, en, 8);
     for (int i = 0; i < n; ++i) {
         g_context = en[i].label;
-        if (!en[i].fn) {
-            CHECK(0, "missing");
-            continue;
-        }
         if (c.how == Case::EQ) {
             check_call(en[i], c.argv, c.want);
             continue;
