@@ -57,14 +57,16 @@ void test_exports(void)
         g_context = e.name;
         uint64_t argv[2];
         for (int i = 0; e.args[i]; ++i)
-            argv[i] = e.args[i] == 't' ? (uint64_t)(uintptr_t) "0"
-                    : e.args[i] == 'p' ? (uint64_t)(uintptr_t)&zero : 0;
+            argv[i] = e.args[i] == 't' ? T("0") : e.args[i] == 'p' ? P(&zero) : 0;
         const void *fn = (const void *)GetProcAddress(dll, e.name);
         if (!fn)
             continue;
         Result r = invoke(fn, e, argv);
-        CHECK(r.popped == expected_pop(e), "popped %d bytes, expected %d", r.popped, expected_pop(e));
-        CHECK(r.tags == 0xFFFF, "x87 tag word 0x%04X after the call, expected 0xFFFF (the stack left empty)", r.tags);
+        char args[64];
+        CHECK(r.popped == expected_pop(e), "%s(%s) popped %d bytes, expected %d", e.name,
+              args_text(e, argv, args, sizeof args), r.popped, expected_pop(e));
+        CHECK(r.tags == 0xFFFF, "%s(%s): x87 tag word 0x%04X after the call, expected 0xFFFF (the stack left empty)",
+              e.name, args, r.tags);
     }
     g_context = "";
     FreeLibrary(dll);

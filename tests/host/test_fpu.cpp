@@ -27,9 +27,7 @@ const uint32_t SNAN_F = 0x7F800001u;                  /* signalling single */
 const double PS_SNAN = dval(SNAN_D), PS_DENORM = dval(DENORM), PS_NEG0 = dval(NEG0);
 const double PS_BIG = 1e308, PS_HALF = 0.5;
 
-/* Host state around one call.  A floating-point exception raised anywhere
-   is counted and fixed up (faults.h), so that the run goes on and the
-   check that follows the call fails. */
+/* Host state around one call. */
 struct FpState { uint16_t cw; uint32_t mxcsr; };
 
 const uint16_t CWS[] = {0x027F, 0x037F, 0x1332, 0x007F, 0x0F7F, 0x077F, 0x0B7F};
@@ -57,7 +55,7 @@ inline void probe_pending(void)
 /* ------------------------------------------------------------------ */
 /* The table. */
 
-enum How { REC, EQ };                     /* REC: as under the default state; EQ: also this value */
+enum How { REC, EQ };   /* REC: as under the default state; EQ: also this value */
 
 struct Case {
     const char *op;
@@ -482,7 +480,7 @@ void check_fault_detection(void)
 void test_fpu(void)
 {
     dll = load_fantomio();
-    fp_faults_watch();
+    fp_faults_watch();   /* an exception anywhere: counted, fixed up, and the check after the call fails */
     reset_state();
     check_fault_detection();
 

@@ -319,13 +319,13 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
     m.memory = memory();
 
     const X87State &a = s.after, &b = s.before;
-    CHECK(s.fp_faults == 0, "%s(%s) with %s raised x87 exception 0x%08lX at %p", en.label, args, h.text,
-          (unsigned long)g_fp_fault_code, g_fp_fault_at);
+    CHECK(s.fp_faults == 0, "%s(%s) with %s raised %ld x87 exceptions, the last 0x%08lX at %p, expected none",
+          en.label, args, h.text, (long)s.fp_faults, (unsigned long)g_fp_fault_code, g_fp_fault_at);
     CHECK((a.sw() & ~a.cw() & 0x3F) == 0 && !(a.sw() & 0x80),
           "%s(%s) with %s leaves an unmasked x87 exception pending for the host: status word 0x%04X", en.label,
           args, h.text, a.sw());
-    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F), "%s(%s) with %s: control word 0x%04X after the call",
-          en.label, args, h.text, a.cw());
+    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F), "%s(%s) with %s: control word 0x%04X after the call, "
+          "expected 0x%04X", en.label, args, h.text, a.cw(), b.cw());
     CHECK(s.popped == expected_pop(e), "%s(%s) with %s removed %d bytes of arguments, expected %d", en.label, args,
           h.text, s.popped, expected_pop(e));
 

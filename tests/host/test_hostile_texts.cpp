@@ -146,7 +146,7 @@ void test_hostile_texts(void)
     r.stop = 1;
     WaitForSingleObject(writer, INFINITE);
     CloseHandle(writer);
-    CHECK(r.rounds > 100, "the text was rewritten only %ld times", (long)r.rounds);
+    CHECK(r.rounds > 100, "the text was rewritten %ld times, expected more than 100", (long)r.rounds);
     guard_page_close(&g);
     guard_stop();
     FreeLibrary(dll);

@@ -282,6 +282,7 @@ struct Writer {
     volatile LONG stop;
     long writes, wrong;
     volatile LONG progress;
+    char first[160];   /* the first wrong write */
 };
 
 DWORD WINAPI write_memo(void *p)
@@ -294,8 +295,12 @@ DWORD WINAPI write_memo(void *p)
         uint64_t argv[2] = {I(0), WRITTEN[k % NWRITTEN]};
         Result r = invoke(e.fn, *e.e, argv);
         w->writes++;
-        if (memcmp(r.st0, g_memo_x87[k % NWRITTEN], 10))
-            w->wrong++;
+        if (memcmp(r.st0, g_memo_x87[k % NWRITTEN], 10) && !w->wrong++) {
+            char a[32], b[32];
+            snprintf(w->first, sizeof w->first, "%s(0, 0x%016llX) gave ST(0)=%s, expected %s", e.label,
+                     (unsigned long long)WRITTEN[k % NWRITTEN], x87_text(r.st0, a, sizeof a),
+                     x87_text(g_memo_x87[k % NWRITTEN], b, sizeof b));
+        }
         InterlockedIncrement(&w->progress);
     }
     return 0;
@@ -342,7 +347,7 @@ void test_hostile_threads(void)
         workers[i].progress = 0;
         workers[i].current = nullptr;
     }
-    Writer writer = {0, 0, 0, 0};
+    Writer writer = {0, 0, 0, 0, ""};
     LONG fp_faults_before = g_fp_faults;
     DWORD start = GetTickCount();
     threads[6] = CreateThread(nullptr, 0, write_memo, &writer, 0, nullptr);
@@ -392,11 +397,12 @@ void test_hostile_threads(void)
         }
     }
     g_context = "";
-    CHECK(writer.wrong == 0, "sad returned other than what it wrote in %ld of %ld writes", writer.wrong,
+    CHECK(writer.wrong == 0, "sad returned other than what it wrote in %ld of %ld writes; the first: %s",
+          writer.wrong, writer.writes, writer.first);
+    CHECK(writer.writes > 1000, "the writer made %ld writes while the threads ran, expected more than 1000",
           writer.writes);
-    CHECK(writer.writes > 1000, "the writer made only %ld writes while the threads ran", writer.writes);
     LONG faults = g_fp_faults - fp_faults_before;
-    CHECK(faults == 0, "%ld x87 exceptions reached the threads, the last 0x%08lX at %p", (long)faults,
+    CHECK(faults == 0, "%ld x87 exceptions reached the threads, the last 0x%08lX at %p, expected none", (long)faults,
           (unsigned long)g_fp_fault_code, g_fp_fault_at);
     printf("6 threads x %ld calls, beside %ld writes of sad: %lu ms\n", per_thread, writer.writes,
            (unsigned long)took);
