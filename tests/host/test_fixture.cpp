@@ -37,13 +37,16 @@ void test_fixture(void)
         uint64_t bits = strtoull(l.substr(t1 + 1, 16).c_str(), NULL, 16);
         g_context = text.c_str();
         for (int k = 0; k < 2; ++k) {
-            set_cw(k ? 0x1332 : 0x027F);
+            uint16_t cw = k ? 0x1332 : 0x027F;
+            const char *name = k ? "_csadstr" : "stdsadstr";
+            set_cw(cw);
             const char *got = k ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
             uint64_t read = dbits(rsad(0));
             set_cw(0x027F);
-            CHECK(got && want == got, "number text \"%s\", expected \"%s\"", got ? got : "(null)", want.c_str());
-            CHECK(read == bits, "read as %016llx, expected %016llx", (unsigned long long)read,
-                  (unsigned long long)bits);
+            CHECK(got && want == got, "%s(\"0\", text) under cw 0x%04X gave %s, expected \"%s\"", name, cw,
+                  quoted(got).c_str(), want.c_str());
+            CHECK(read == bits, "%s(\"0\", text) under cw 0x%04X: rsad(0) is %016llx, expected %016llx", name, cw,
+                  (unsigned long long)read, (unsigned long long)bits);
         }
         ++n;
     }
