@@ -1,5 +1,9 @@
 #include "invoke.h"
 
+#include "shapes.h"
+
+/* Bytes a callee pops: every stack argument in stdcall, the floating-point
+   ones in the register family, none in cdecl. */
 static bool on_stack(char kind, char family) { return family != 'r' || kind == 'd' || kind == 'f'; }
 static int size_of(char kind) { return kind == 'd' ? 8 : 4; }
 
@@ -14,25 +18,17 @@ int expected_pop(const ExpectedExport &e)
     return n;
 }
 
+/* The layout follows the families' rules of exports/shapes.h; the bytes
+   popped are checked against expected_pop(), the test's own rule. */
 int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3])
 {
-    int nwords = 0, nregs = 0, nargs = (int)strlen(e.args);
-    regs[0] = regs[1] = regs[2] = 0;
-    /* Stack words, nearest the return address first: declaration order in
-       stdcall and cdecl, reverse declaration order in the register family. */
-    for (int k = 0; k < nargs; ++k) {
-        int i = e.family == 'r' ? nargs - 1 - k : k;
-        char kind = e.args[i];
-        if (!on_stack(kind, e.family))
-            continue;
-        words[nwords++] = (uint32_t)argv[i];
-        if (kind == 'd')
-            words[nwords++] = (uint32_t)(argv[i] >> 32);
+    uint32_t argw[4][2] = {};
+    for (int i = 0; e.args[i] && i < 4; ++i) {
+        argw[i][0] = (uint32_t)argv[i];
+        argw[i][1] = (uint32_t)(argv[i] >> 32);
     }
-    for (int i = 0; i < nargs; ++i)
-        if (!on_stack(e.args[i], e.family) && nregs < 3)
-            regs[nregs++] = (uint32_t)argv[i];
-    return nwords;
+    shapes::Family f = e.family == 'r' ? shapes::REG : e.family == 's' ? shapes::STD : shapes::CDC;
+    return shapes::lay_out(f, e.args, argw, regs, words);
 }
 
 RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv, uint32_t words[16])
