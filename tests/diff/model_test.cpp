@@ -4,9 +4,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "known.h"
 #include "model.h"
 
 namespace {
@@ -36,49 +40,14 @@ TEST(Model, ConstantsHaveTheirEncodings)
     }
 }
 
-struct TextCase {
-    uint64_t x;
-    const char *text;
-};
-
-const TextCase number_texts[] = {
-    {bits_of(0.0), " 0.00000000000000E+000"},
-    {bits_of(-0.0), "-0.00000000000000E+000"},
-    {bits_of(1.0), " 1.00000000000000E+000"},
-    {bits_of(59.0), " 5.90000000000000E+001"},
-    {bits_of(86399.0), " 8.63990000000000E+004"},
-    {bits_of(222.0), " 2.22000000000000E+002"},
-    {bits_of(333.0), " 3.33000000000000E+002"},
-    {bits_of(333.33), " 3.33330000000000E+002"},
-    {bits_of(777.0), " 7.77000000000000E+002"},
-    {bits_of(-777.0), "-7.77000000000000E+002"},
-    {bits_of((double)77.77f), " 7.77699966430664E+001"},
-    {bits_of(43831.5), " 4.38315000000000E+004"},
-    {bits_of(0.00001), " 1.00000000000000E-005"},
-    {bits_of(0.1), " 1.00000000000000E-001"},
-    {bits_of(1.5e300), " 1.50000000000000E+300"},
-    {bits_of(DBL_MAX), " 1.79769313486232E+308"},
-    {1, " 4.94065645841247E-324"},                     /* smallest subnormal */
-    {bits_of(0.12345678901234529), " 1.23456789012346E-001"},
-    {bits_of(123456789012344.5), " 1.23456789012345E+014"},
-    {bits_of(1.9999999999999998), "  2.0000000000000E+000"},
-    {bits_of(-1.9999999999999998), " -2.0000000000000E+000"},
-    {bits_of(0.9999999999999999), "  1.0000000000000E+000"},
-    {bits_of(9.999999999999998), "  1.0000000000000E+001"},
-    {bits_of(99999999999999.97), " 1.000000000000000E+014"},
-    {bits_of(9999999999999996.0), " 1.000000000000000E+016"},
-    {0x7FF8000000000000ull, "                   Nan"},
-    {0xFFF8000000000000ull, "                   Nan"},
-    {0x7FF0000000000001ull, "                   Nan"},  /* signalling */
-    {0xFFFFFFFFFFFFFFFFull, "                   Nan"},
-    {0x7FF0000000000000ull, "                  +Inf"},
-    {0xFFF0000000000000ull, "                  -Inf"},
-};
+/* The known cases, shared with the unit tests and the win32 host. */
+const std::vector<known::Text> number_texts = known::texts(KNOWN_DIR);
+const std::vector<known::Reading> readings = known::readings(KNOWN_DIR);
 
 TEST(Model, NumberTextsOfKnownDoubles)
 {
     for (const auto &c : number_texts)
-        EXPECT_EQ(model::number_text(c.x), c.text) << hex(c.x) << " " << double_of(c.x);
+        EXPECT_EQ(model::number_text(c.x), c.text) << hex(c.x) << " " << double_of(c.x) << " " << c.note;
 }
 
 TEST(Model, NumberTextsReadBack)
@@ -102,73 +71,16 @@ TEST(Model, NumberTextsReadBack)
     }
 }
 
-struct ReadCase {
-    std::string text;
-    uint64_t x;
-};
-
-const ReadCase readings[] = {
-    {"", bits_of(0.0)},
-    {"   ", bits_of(0.0)},
-    {" 12", bits_of(12.0)},
-    {"\t12", bits_of(12.0)},
-    {" \t \t12", bits_of(12.0)},
-    {"12 ", bits_of(0.0)},
-    {"12\t", bits_of(0.0)},
-    {"\n12", bits_of(0.0)},
-    {"\r\n12", bits_of(0.0)},
-    {"12\n", bits_of(0.0)},
-    {"+5", bits_of(5.0)},
-    {"- 5", bits_of(0.0)},
-    {"+-5", bits_of(0.0)},
-    {"-0", bits_of(-0.0)},
-    {"00012", bits_of(12.0)},
-    {"1.", bits_of(1.0)},
-    {".5", bits_of(0.5)},
-    {"-.5", bits_of(-0.5)},
-    {".", bits_of(0.0)},
-    {"-", bits_of(0.0)},
-    {"-.", bits_of(0.0)},
-    {"1,5", bits_of(0.0)},
-    {"1.2.3", bits_of(0.0)},
-    {"1e", bits_of(0.0)},
-    {"1e+", bits_of(0.0)},
-    {"e5", bits_of(0.0)},
-    {"1E5", bits_of(100000.0)},
-    {"1e5", bits_of(100000.0)},
-    {"1.5E+3", bits_of(1500.0)},
-    {"25e-1", bits_of(2.5)},
-    {"1e5.5", bits_of(0.0)},
-    {"12abc", bits_of(0.0)},
-    {"$10", bits_of(0.0)},
-    {"0x10", bits_of(0.0)},
-    {"Nan", bits_of(0.0)},
-    {"Inf", bits_of(0.0)},
-    {" 3.33330000000000E+002", bits_of(333.33)},
-    {"-7.77000000000000E+002", bits_of(-777.0)},
-    {"619198.79704623", bits_of(std::nextafter(619198.79704623, 0.0))},
-    {"1e-400", bits_of(0.0)},
-    {"-1e-400", bits_of(-0.0)},
-    {"-1e-9862", bits_of(-0.0)},
-    {"2.5e-324", 1},
-    {std::string(255, ' '), bits_of(0.0)},
-    {std::string(254, ' ') + "7", bits_of(7.0)},
-    {std::string(255, '0'), bits_of(0.0)},
-    {std::string(254, '0') + "9", bits_of(9.0)},
-    {std::string(256, '1'), bits_of(0.0)},
-    {std::string(255, ' ') + "7", bits_of(0.0)},
-    {std::string("1\0", 2), bits_of(0.0)},
-    {"                   Nan", bits_of(0.0)},
-    {"                  +Inf", bits_of(0.0)},
-    {"                  -Inf", bits_of(0.0)},
-};
-
+/* Where the device leaves a result open, the model has none; elsewhere it
+   reads what the library reads. */
 TEST(Model, TextsReadAsNumbers)
 {
     for (const auto &c : readings) {
         const model::Reading r = model::read_text(c.text.data(), c.text.size());
-        EXPECT_TRUE(r.defined) << '"' << c.text << '"';
-        EXPECT_EQ(hex(r.bits), hex(c.x)) << '"' << c.text << '"';
+        EXPECT_EQ(r.defined, !c.open) << '"' << c.text << "\" " << c.note;
+        if (r.defined && !c.open) {
+            EXPECT_EQ(hex(r.bits), hex(c.x)) << '"' << c.text << "\" " << c.note;
+        }
     }
 }
 
@@ -191,11 +103,25 @@ TEST(Model, HostTextsReadUpToTheirZeroByte)
     }
 }
 
-TEST(Model, ResultsBeyondTheDoubleRangeAreLeftOpen)
+/* The fixture that the native build and the DLL's text entry points are
+   held to (tests/fixtures/numtext.tsv): a text, the double it reads as and
+   that double's number text, each line as the model has it too. */
+TEST(Model, AgreesWithTheLibrarysFixture)
 {
-    const char *cases[] = {"1e400", "-1e400", "1e9863", "1e-9863", "0e99999", "1e4294967297"};
-    for (const char *text : cases)
-        EXPECT_FALSE(model::read_text(text, std::strlen(text)).defined) << text;
+    std::ifstream in(FIXTURE_PATH);
+    ASSERT_TRUE(in) << FIXTURE_PATH;
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        const std::vector<std::string> f = known::fields(line);
+        ASSERT_EQ(f.size(), 3u) << "line " << lines + 1;
+        const uint64_t x = std::strtoull(f[1].c_str(), nullptr, 16);
+        const model::Reading r = model::read_text(f[0].data(), f[0].size());
+        EXPECT_TRUE(r.defined && hex(r.bits) == hex(x))
+            << "line " << lines + 1 << ": \"" << f[0] << "\" reads as " << hex(r.bits) << ", the fixture says "
+            << hex(x);
+        EXPECT_EQ(model::number_text(x), f[2]) << "line " << lines + 1 << ": " << hex(x);
+    }
+    EXPECT_GT(lines, 0);
 }
 
 }  // namespace

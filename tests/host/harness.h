@@ -1,7 +1,7 @@
 /*
  * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, the raw call of tools/rawcall.h, and access to the
- * x87 and SSE control and status registers.
+ * and say what failed, the raw call of tools/rawcall.h, access to the x87
+ * and SSE control and status registers, and the bits of values.
  */
 #ifndef FANTOMIO_HARNESS_H
 #define FANTOMIO_HARNESS_H
@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <string>
 
 #include "rawcall.h"
 
@@ -50,6 +52,20 @@ static inline float fval(uint32_t b) { float f; memcpy(&f, &b, 4); return f; }
 
 /* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
 void extended_of_double(uint64_t d, uint8_t out[10]);
+
+/* The double an 80-bit value holds, when it holds one exactly (else false). */
+bool double_of_x87(const uint8_t v[10], uint64_t *d);
+
+/* Nearest single to a double, and a single widened; SSE arithmetic under
+   the MXCSR 0x1F80. */
+uint32_t nearest_single(uint64_t d);
+uint64_t widened_single(uint32_t f);
+
+/* For messages: an 80-bit value as "SEEE:MMMMMMMMMMMMMMMM"; a text quoted,
+   with its control and non-ASCII bytes as \xNN, a long one cut short with
+   its length, a null pointer as NULL. */
+const char *x87_text(const uint8_t v[10], char *buf, size_t n);
+std::string quoted(const char *s);
 
 /* Days from 30 December 1899 to a Gregorian date, counted independently of
    the DLL, for checking its clock readings. */

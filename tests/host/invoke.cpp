@@ -1,5 +1,9 @@
 #include "invoke.h"
 
+#include "shapes.h"
+
+/* Bytes a callee pops: every stack argument in stdcall, the floating-point
+   ones in the register family, none in cdecl. */
 static bool on_stack(char kind, char family) { return family != 'r' || kind == 'd' || kind == 'f'; }
 static int size_of(char kind) { return kind == 'd' ? 8 : 4; }
 
@@ -14,41 +18,38 @@ int expected_pop(const ExpectedExport &e)
     return n;
 }
 
+/* The layout follows the families' rules of exports/shapes.h; the bytes
+   popped are checked against expected_pop(), the test's own rule. */
 int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3])
 {
-    int nwords = 0, nregs = 0, nargs = (int)strlen(e.args);
-    regs[0] = regs[1] = regs[2] = 0;
-    /* Stack words, nearest the return address first: declaration order in
-       stdcall and cdecl, reverse declaration order in the register family. */
-    for (int k = 0; k < nargs; ++k) {
-        int i = e.family == 'r' ? nargs - 1 - k : k;
-        char kind = e.args[i];
-        if (!on_stack(kind, e.family))
-            continue;
-        words[nwords++] = (uint32_t)argv[i];
-        if (kind == 'd')
-            words[nwords++] = (uint32_t)(argv[i] >> 32);
+    uint32_t argw[4][2] = {};
+    for (int i = 0; e.args[i] && i < 4; ++i) {
+        argw[i][0] = (uint32_t)argv[i];
+        argw[i][1] = (uint32_t)(argv[i] >> 32);
     }
-    for (int i = 0; i < nargs; ++i)
-        if (!on_stack(e.args[i], e.family) && nregs < 3)
-            regs[nregs++] = (uint32_t)argv[i];
-    return nwords;
+    shapes::Family f = e.family == 'r' ? shapes::REG : e.family == 's' ? shapes::STD : shapes::CDC;
+    return shapes::lay_out(f, e.args, argw, regs, words);
 }
 
-Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
+RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv, uint32_t words[16])
 {
-    uint32_t words[16], regs[3];
-    int nwords = lay_out(e, argv, words, regs);
-
+    uint32_t regs[3];
     RawCall c;
     memset(&c, 0, sizeof c);
+    c.nwords = (uint32_t)lay_out(e, argv, words, regs);
     c.fn = fn;
     c.eax = regs[0];
     c.edx = regs[1];
     c.ecx = regs[2];
-    c.nwords = (uint32_t)nwords;
     c.words = words;
     c.fp_result = e.result == 'd' || e.result == 'f';
+    return c;
+}
+
+Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
+{
+    uint32_t words[16];
+    RawCall c = raw_call_of(fn, e, argv, words);
     raw_call(&c);
 
     Result r;
@@ -57,6 +58,56 @@ Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
     r.popped = c.popped;
     r.tags = c.fpu_tags;
     return r;
+}
+
+const ExpectedExport *signature_of(const char *name)
+{
+    for (const ExpectedExport &e : EXPECTED)
+        if (!strcmp(e.name, name) || (e.alias && !strcmp(e.alias, name)))
+            return &e;
+    return nullptr;
+}
+
+Result call_named(HMODULE dll, const char *name, const uint64_t *argv)
+{
+    Result r;
+    memset(&r, 0, sizeof r);
+    const ExpectedExport *e = signature_of(name);
+    const void *fn = (const void *)GetProcAddress(dll, name);
+    if (!e || !fn)
+        CHECK(0, "%s cannot be called: %s", name, e ? "not exported" : "no such export in expected.h");
+    else
+        r = invoke(fn, *e, argv);
+    return r;
+}
+
+const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n)
+{
+    size_t at = 0;
+    buf[0] = 0;
+    for (int i = 0; e.args[i] && at < n; ++i) {
+        const char *sep = i ? ", " : "";
+        uint64_t a = argv[i];
+        int w = 0;
+        switch (e.args[i]) {
+        case 'i': w = snprintf(buf + at, n - at, "%s%d", sep, (int32_t)a); break;
+        case 'd':
+            if (dval(a) != dval(a))
+                w = snprintf(buf + at, n - at, "%sNaN 0x%016llX", sep, (unsigned long long)a);
+            else
+                w = snprintf(buf + at, n - at, "%s%.17g", sep, dval(a));
+            break;
+        case 'f': w = snprintf(buf + at, n - at, "%s0x%08X (%.9g)", sep, (uint32_t)a, (double)fval((uint32_t)a)); break;
+        case 't': w = snprintf(buf + at, n - at, "%s%s", sep, quoted((const char *)(uintptr_t)a).c_str()); break;
+        case 'p':
+            w = a ? snprintf(buf + at, n - at, "%s&0x%016llX", sep, (unsigned long long)dbits(*(const double *)(uintptr_t)a))
+                  : snprintf(buf + at, n - at, "%sNULL", sep);
+            break;
+        }
+        if (w > 0)
+            at += (size_t)w;
+    }
+    return buf;
 }
 
 const char *op_of(const char *name, char *buf)
@@ -87,4 +138,17 @@ int entries_of(HMODULE dll, const char *op, OpEntry *out, int max)
             out[n++] = {e.alias, (const void *)GetProcAddress(dll, e.alias), &e};
     }
     return n;
+}
+
+int entries_checked(HMODULE dll, const char *op, OpEntry *out, int max)
+{
+    OpEntry all[8];
+    int n = entries_of(dll, op, all, 8), kept = 0;
+    CHECK(n > 0, "no entry point for %s", op);
+    for (int i = 0; i < n; ++i)
+        if (!all[i].fn)
+            CHECK(0, "%s is not exported", all[i].label);
+        else if (kept < max)
+            out[kept++] = all[i];
+    return kept;
 }

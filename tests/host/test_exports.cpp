@@ -38,12 +38,13 @@ void test_exports(void)
         CHECK(dir.count(w.first), "%s is not exported", w.first.c_str());
     for (const auto &d : dir)
         CHECK(want.count(d.first), "%s is exported but not expected", d.first.c_str());
-    CHECK(dir.size() == 149 && want.size() == 149, "%u names exported, %u expected, 149 documented",
-          (unsigned)dir.size(), (unsigned)want.size());
+    CHECK(dir.size() == 149, "%u names exported, expected the 149 documented", (unsigned)dir.size());
+    CHECK(want.size() == 149, "%u names in expected.h, expected the 149 documented", (unsigned)want.size());
 
     for (const ExpectedExport &e : EXPECTED)
         if (e.alias && dir.count(e.alias) && dir.count(e.name))
-            CHECK(dir[e.alias] == dir[e.name], "%s is not at the address of %s", e.alias, e.name);
+            CHECK(dir[e.alias] == dir[e.name], "%s is at RVA 0x%08lX, expected 0x%08lX, that of %s", e.alias,
+                  (unsigned long)dir[e.alias], (unsigned long)dir[e.name], e.name);
 
     for (const char *name : ABSENT)
         CHECK(GetProcAddress(dll, name) == NULL, "%s must not be exported", name);
@@ -56,14 +57,16 @@ void test_exports(void)
         g_context = e.name;
         uint64_t argv[2];
         for (int i = 0; e.args[i]; ++i)
-            argv[i] = e.args[i] == 't' ? (uint64_t)(uintptr_t) "0"
-                    : e.args[i] == 'p' ? (uint64_t)(uintptr_t)&zero : 0;
+            argv[i] = e.args[i] == 't' ? T("0") : e.args[i] == 'p' ? P(&zero) : 0;
         const void *fn = (const void *)GetProcAddress(dll, e.name);
         if (!fn)
             continue;
         Result r = invoke(fn, e, argv);
-        CHECK(r.popped == expected_pop(e), "popped %d bytes, expected %d", r.popped, expected_pop(e));
-        CHECK(r.tags == 0xFFFF, "x87 tag word 0x%04X after the call: stack not left empty", r.tags);
+        char args[64];
+        CHECK(r.popped == expected_pop(e), "%s(%s) popped %d bytes, expected %d", e.name,
+              args_text(e, argv, args, sizeof args), r.popped, expected_pop(e));
+        CHECK(r.tags == 0xFFFF, "%s(%s): x87 tag word 0x%04X after the call, expected 0xFFFF (the stack left empty)",
+              e.name, args, r.tags);
     }
     g_context = "";
     FreeLibrary(dll);

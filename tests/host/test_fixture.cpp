@@ -1,23 +1,55 @@
-// The fixture of texts that the native build checks too: through the DLL's
+// The fixtures that the native build checks too: through the DLL's
 // stdsadstr and _csadstr each text must read as the same double (seen in
 // rsad) and come back as the same number text, under the host's default
-// floating-point state and under a Pascal-style one.
+// floating-point state and under a Pascal-style one.  The fixture of the
+// library (numtext.tsv) gives every text's number text; the known readings
+// (known-readings.tsv) give it where the known texts have its double.
 #include <stdlib.h>
 
+#include <map>
 #include <string>
 
 #include "harness.h"
+#include "known.h"
 
 typedef const char *(__stdcall *SadStd)(const char *, const char *);
 typedef const char *(__cdecl *SadCdc)(const char *, const char *);
 typedef double (__attribute__((regparm(1))) *RsadReg)(int);
 
+namespace {
+
+SadStd stdsadstr;
+SadCdc csadstr;
+RsadReg rsad;
+
+/* text written to the double output through both names: it must read as
+   bits and, where want is given, come back as that number text. */
+void check_text(const std::string &text, uint64_t bits, const char *want)
+{
+    g_context = text.c_str();
+    for (int k = 0; k < 2; ++k) {
+        uint16_t cw = k ? 0x1332 : 0x027F;
+        const char *name = k ? "_csadstr" : "stdsadstr";
+        set_cw(cw);
+        const char *got = k ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
+        uint64_t read = dbits(rsad(0));
+        set_cw(0x027F);
+        if (want)
+            CHECK(got && !strcmp(want, got), "%s(\"0\", text) under cw 0x%04X gave %s, expected \"%s\"",
+                  name, cw, quoted(got).c_str(), want);
+        CHECK(read == bits, "%s(\"0\", text) under cw 0x%04X: rsad(0) is %016llx, expected %016llx", name,
+              cw, (unsigned long long)read, (unsigned long long)bits);
+    }
+}
+
+} // namespace
+
 void test_fixture(void)
 {
     HMODULE dll = load_fantomio();
-    SadStd stdsadstr = (SadStd)entry(dll, "stdsadstr");
-    SadCdc csadstr = (SadCdc)entry(dll, "_csadstr");
-    RsadReg rsad = (RsadReg)entry(dll, "rsad");
+    stdsadstr = (SadStd)entry(dll, "stdsadstr");
+    csadstr = (SadCdc)entry(dll, "_csadstr");
+    rsad = (RsadReg)entry(dll, "rsad");
     const char *path = getenv("FANTOMIO_FIXTURE");
     FILE *f = path ? fopen(path, "r") : NULL;
     CHECK(f != NULL, "cannot open the fixture %s", path ? path : "(FANTOMIO_FIXTURE unset)");
@@ -35,20 +67,28 @@ void test_fixture(void)
             continue;
         std::string text = l.substr(0, t1), want = l.substr(t2 + 1);
         uint64_t bits = strtoull(l.substr(t1 + 1, 16).c_str(), NULL, 16);
-        g_context = text.c_str();
-        for (int k = 0; k < 2; ++k) {
-            set_cw(k ? 0x1332 : 0x027F);
-            const char *got = k ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
-            uint64_t read = dbits(rsad(0));
-            set_cw(0x027F);
-            CHECK(got && want == got, "number text \"%s\", expected \"%s\"", got ? got : "(null)", want.c_str());
-            CHECK(read == bits, "read as %016llx, expected %016llx", (unsigned long long)read,
-                  (unsigned long long)bits);
-        }
+        check_text(text, bits, want.c_str());
         ++n;
     }
     fclose(f);
     g_context = "";
     CHECK(n > 0, "the fixture is empty");
+
+    /* The known readings, but those with a zero byte inside, which a host's
+       text cannot carry. */
+    const char *dir = getenv("FANTOMIO_KNOWN_DIR");
+    CHECK(dir != NULL, "FANTOMIO_KNOWN_DIR unset");
+    if (dir) {
+        std::map<uint64_t, std::string> text_of;
+        for (const known::Text &t : known::texts(dir))
+            text_of[t.x] = t.text;
+        for (const known::Reading &r : known::readings(dir)) {
+            if (r.text.find('\0') != std::string::npos)
+                continue;
+            auto t = text_of.find(r.x);
+            check_text(r.text, r.x, t == text_of.end() ? NULL : t->second.c_str());
+        }
+        g_context = "";
+    }
     FreeLibrary(dll);
 }

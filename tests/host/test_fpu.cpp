@@ -6,17 +6,13 @@
 
 #include <vector>
 
+#include "clock.h"
+#include "faults.h"
 #include "invoke.h"
 
 namespace {
 
 HMODULE dll;
-
-uint64_t D(double d) { return dbits(d); }
-uint64_t F(float f) { return fbits(f); }
-uint64_t I(int32_t i) { return (uint32_t)i; }
-uint64_t P(const void *p) { return (uint64_t)(uintptr_t)p; }
-uint64_t T(const char *s) { return (uint64_t)(uintptr_t)s; }
 
 const uint64_t TWO31 = 0x41E0000000000000ull, TWO32 = 0x41F0000000000000ull;
 const uint64_t TWO63 = 0x43E0000000000000ull, NTWO63 = 0xC3E0000000000000ull;
@@ -30,77 +26,6 @@ const uint32_t SNAN_F = 0x7F800001u;                  /* signalling single */
 /* Doubles that psad reads through its pointer. */
 const double PS_SNAN = dval(SNAN_D), PS_DENORM = dval(DENORM), PS_NEG0 = dval(NEG0);
 const double PS_BIG = 1e308, PS_HALF = 0.5;
-
-/* Date-time value and nearest single, computed with SSE2 double arithmetic
-   (the host's MXCSR is 0x1F80 whenever these run). */
-__attribute__((target("sse2,fpmath=sse"))) uint64_t date_value_bits(int32_t day, uint32_t ms)
-{
-    double x = (double)(int32_t)ms / 86400000.0;
-    double v = (double)day + x;
-    return dbits(v);
-}
-__attribute__((target("sse2,fpmath=sse"))) uint32_t nearest_single_bits(uint64_t d)
-{
-    float f = (float)dval(d);
-    return fbits(f);
-}
-__attribute__((target("sse2,fpmath=sse"))) uint64_t widen_single_bits(uint32_t f)
-{
-    double d = (double)fval(f);
-    return dbits(d);
-}
-
-/* A clock reading as milliseconds since 30 December 1899. */
-int64_t abs_ms(const SYSTEMTIME &t)
-{
-    return (int64_t)days_since_1899_12_30(t.wYear, t.wMonth, t.wDay) * 86400000
-         + ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
-}
-
-/* ------------------------------------------------------------------ */
-/* Faults: a floating-point exception raised anywhere in this thread is
-   counted and fixed up (flags cleared, every exception masked), so that
-   the run goes on and the check that follows the call fails. */
-
-volatile LONG g_faults;
-DWORD g_fault_code;
-void *g_fault_at;
-
-LONG CALLBACK fp_fault_handler(EXCEPTION_POINTERS *x)
-{
-    DWORD code = x->ExceptionRecord->ExceptionCode;
-    switch (code) {
-    case EXCEPTION_FLT_DENORMAL_OPERAND: case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INEXACT_RESULT: case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW: case EXCEPTION_FLT_STACK_CHECK:
-    case EXCEPTION_FLT_UNDERFLOW: case 0xC00002B4 /* multiple faults */:
-    case 0xC00002B5 /* multiple traps */:
-        break;
-    default:
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    g_faults = g_faults + 1;
-    g_fault_code = code;
-    g_fault_at = x->ExceptionRecord->ExceptionAddress;
-    CONTEXT *c = x->ContextRecord;
-    c->FloatSave.ControlWord |= 0x3F;
-    c->FloatSave.StatusWord &= ~0x80FFu;
-    if ((c->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
-        BYTE *fx = c->ExtendedRegisters;   /* FXSAVE image */
-        uint16_t fcw, fsw;
-        uint32_t mx;
-        memcpy(&fcw, fx + 0, 2);
-        memcpy(&fsw, fx + 2, 2);
-        memcpy(&mx, fx + 24, 4);
-        fcw |= 0x3F;
-        fsw &= (uint16_t)~0x80FFu;
-        mx = (mx | 0x1F80) & ~0x3Fu;
-        memcpy(fx + 0, &fcw, 2);
-        memcpy(fx + 2, &fsw, 2);
-        memcpy(fx + 24, &mx, 4);
-    }
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
 
 /* Host state around one call. */
 struct FpState { uint16_t cw; uint32_t mxcsr; };
@@ -130,8 +55,7 @@ inline void probe_pending(void)
 /* ------------------------------------------------------------------ */
 /* The table. */
 
-enum Clock { NONE, SEC, DAYSEC, DATE };   /* clock-based results */
-enum How { REC, EQ };                     /* REC: as under the default state; EQ: also this value */
+enum How { REC, EQ };   /* REC: as under the default state; EQ: also this value */
 
 struct Case {
     const char *op;
@@ -142,13 +66,13 @@ struct Case {
     const char *text;   /* EQ of a name: the name */
 };
 
-#define R(op, ...) {op, {__VA_ARGS__}, REC, 0, NONE, nullptr}
-#define E(op, want, ...) {op, {__VA_ARGS__}, EQ, want, NONE, nullptr}
-#define N(op, name, ...) {op, {__VA_ARGS__}, EQ, 0, NONE, name}
+#define R(op, ...) {op, {__VA_ARGS__}, REC, 0, NOCLOCK, nullptr}
+#define E(op, want, ...) {op, {__VA_ARGS__}, EQ, want, NOCLOCK, nullptr}
+#define N(op, name, ...) {op, {__VA_ARGS__}, EQ, 0, NOCLOCK, name}
 #define C(op, clk, ...) {op, {__VA_ARGS__}, REC, 0, clk, nullptr}
 
 const uint64_t M777 = 0xC088480000000000ull;   /* -777.0 */
-uint64_t WS(float f) { return widen_single_bits(fbits(f)); }   /* a single's value as double bits */
+uint64_t WS(float f) { return widened_single(fbits(f)); }   /* a single's value as double bits */
 const char *const TITRE = "Appareil fictif";
 const char *const DETAIL = "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
 
@@ -156,14 +80,14 @@ std::vector<Case> make_table(void)
 {
     std::vector<Case> t = {
         /* the double view of the analog inputs, and ea's clock channels */
-        C("ead", SEC, I(0)), C("ead", DAYSEC, I(1)), C("ead", DATE, I(2)),
+        C("ead", SEC, I(0)), C("ead", DAYSEC, I(1)), C("ead", DATETIME, I(2)),
         E("ead", D(333.33), I(3)), E("ead", M777, I(4)), E("ead", M777, I(-1)),
         C("ea", SEC, I(0)), C("ea", DAYSEC, I(1)),
         /* channel numbers as doubles */
-        C("eadouble", SEC, D(0.5)), C("eadouble", DATE, D(1.5)), C("eadouble", DATE, D(2.5)),
+        C("eadouble", SEC, D(0.5)), C("eadouble", DATETIME, D(1.5)), C("eadouble", DATETIME, D(2.5)),
         C("eadouble", SEC, D(-0.5)), E("eadouble", M777, D(-1.5)), E("eadouble", D(333.33), D(3.49999)),
         E("eadouble", M777, D(3.5)), C("eadouble", SEC, TWO32), C("eadouble", DAYSEC, D(4294967297.0)),
-        C("eadouble", DATE, D(4294967298.0)), E("eadouble", M777, D(4294967295.0)),
+        C("eadouble", DATETIME, D(4294967298.0)), E("eadouble", M777, D(4294967295.0)),
         E("eadouble", M777, TWO31), C("eadouble", SEC, QNAN), C("eadouble", SEC, SNAN_D),
         C("eadouble", SEC, NQNAN), C("eadouble", SEC, PINF), C("eadouble", SEC, NINF),
         C("eadouble", SEC, TWO63), C("eadouble", SEC, NTWO63), E("eadouble", M777, BELOW_TWO63),
@@ -232,9 +156,9 @@ std::vector<Case> make_table(void)
         E("sas", D(3.4028234663852886e38), I(0), 0x7F7FFFFF), E("sas", NEG0, I(0), 0x80000000),
         E("sas", PINF, I(0), 0x7F800000), E("sas", WS(-777.0f), I(2), F(1.5f)), E("rsad", PINF, I(0)),
         /* results through pointers */
-        C("pead", SEC, I(0)), C("pead", DAYSEC, I(1)), C("pead", DATE, I(2)),
+        C("pead", SEC, I(0)), C("pead", DAYSEC, I(1)), C("pead", DATETIME, I(2)),
         E("pead", D(333.33), I(3)), E("pead", M777, I(9)), E("pead", M777, I(-1)),
-        C("peas", SEC, I(0)), C("peas", DAYSEC, I(1)), C("peas", DATE, I(2)),
+        C("peas", SEC, I(0)), C("peas", DAYSEC, I(1)), C("peas", DATETIME, I(2)),
         E("peas", WS(333.33f), I(3)), E("peas", WS(-777.0f), I(9)),
         E("psad", D(0.5), I(0), P(&PS_HALF)), E("rsad", D(0.5), I(0)),
         R("psad", I(0), P(&PS_SNAN)), E("rsad", SNAN_Q, I(0)),
@@ -247,7 +171,7 @@ std::vector<Case> make_table(void)
         N("detailparamdouble", DETAIL, NINF), N("detailparamdouble", DETAIL, DENORM),
         /* texts: channel numbers and values read from number texts, value
            results written as number texts */
-        C("eadstr", SEC, T("0")), C("eadstr", DAYSEC, T("1")), C("eadstr", DATE, T("2")),
+        C("eadstr", SEC, T("0")), C("eadstr", DAYSEC, T("1")), C("eadstr", DATETIME, T("2")),
         R("eadstr", T("3")), R("eadstr", T("9")), R("eadstr", T("-1.5")), R("eadstr", T("3.49999")),
         R("eadstr", T("4294967295")), R("eadstr", T("2147483648")), R("eadstr", T("4294967299")),
         R("neadstr", T("2.5")), R("neadstr", T("0.5")), R("neadstr", T("1e300")), R("neadstr", T("-1.5")),
@@ -372,9 +296,9 @@ Outcome outcome_of_value(char k, uint64_t v)
     switch (k) {
     case 'i': o.eax = (uint32_t)(int32_t)dval(v); break;
     case 'd': extended_of_double(v, o.st0); break;
-    case 'f': extended_of_double(widen_single_bits(nearest_single_bits(v)), o.st0); break;
+    case 'f': extended_of_double(widened_single(nearest_single(v)), o.st0); break;
     case 'P': memcpy(o.target, &v, 8); break;
-    case 'Q': { uint32_t f = nearest_single_bits(v); memcpy(o.target, &f, 4); break; }
+    case 'Q': { uint32_t f = nearest_single(v); memcpy(o.target, &f, 4); break; }
     }
     return o;
 }
@@ -396,58 +320,11 @@ Outcome outcome_of_want(char k, const Case &c)
     return outcome_of_value(k, c.want);
 }
 
-const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n)
+/* A call under the default state, for reference texts. */
+Result call_clean(const char *name, const uint64_t *argv)
 {
-    size_t at = 0;
-    buf[0] = 0;
-    for (int i = 0; e.args[i] && at < n; ++i) {
-        const char *sep = i ? ", " : "";
-        uint64_t a = argv[i];
-        int w = 0;
-        switch (e.args[i]) {
-        case 'i': w = snprintf(buf + at, n - at, "%s%d", sep, (int32_t)a); break;
-        case 'd':
-            if (isnan(dval(a)))
-                w = snprintf(buf + at, n - at, "%sNaN 0x%016llX", sep, (unsigned long long)a);
-            else
-                w = snprintf(buf + at, n - at, "%s%.17g", sep, dval(a));
-            break;
-        case 'f': w = snprintf(buf + at, n - at, "%s0x%08X (%.9g)", sep, (uint32_t)a, (double)fval((uint32_t)a)); break;
-        case 't':
-            w = a ? snprintf(buf + at, n - at, "%s\"%s\"", sep, (const char *)(uintptr_t)a)
-                  : snprintf(buf + at, n - at, "%sNULL", sep);
-            break;
-        case 'p':
-            w = a ? snprintf(buf + at, n - at, "%s&0x%016llX", sep, (unsigned long long)dbits(*(const double *)(uintptr_t)a))
-                  : snprintf(buf + at, n - at, "%sNULL", sep);
-            break;
-        }
-        if (w > 0)
-            at += (size_t)w;
-    }
-    return buf;
-}
-
-const ExpectedExport *signature_of(const char *name)
-{
-    for (const ExpectedExport &e : EXPECTED)
-        if (!strcmp(e.name, name))
-            return &e;
-    return nullptr;
-}
-
-/* Plain default-state calls used to build reference texts. */
-Result call_named(const char *name, const uint64_t *argv)
-{
-    const ExpectedExport *e = signature_of(name);
-    const void *fn = (const void *)GetProcAddress(dll, name);
-    if (!e || !fn) {
-        Result r;
-        memset(&r, 0, sizeof r);
-        return r;
-    }
     reset_state();
-    Result r = invoke(fn, *e, argv);
+    Result r = call_named(dll, name, argv);
     reset_state();
     return r;
 }
@@ -466,23 +343,23 @@ uint64_t double_of_st0(const uint8_t st0[10])
 bool reference_text(uint64_t v, Outcome *out)
 {
     uint64_t zero[1] = {I(0)};
-    uint64_t saved = double_of_st0(call_named("stdrsad", zero).st0);
+    uint64_t saved = double_of_st0(call_clean("stdrsad", zero).st0);
     bool found = false;
     static const char *const forms[] = {"%.17g", "%.16g", "%.18g", "%.19g", "%.20g", "%.25g", "%.40g"};
     for (const char *form : forms) {
         char num[64];
         snprintf(num, sizeof num, form, dval(v));
         uint64_t a[2] = {T("0"), T(num)};
-        Result r = call_named("stdsadstr", a);
+        Result r = call_clean("stdsadstr", a);
         Outcome o = capture(*signature_of("stdsadstr"), r);
-        if (double_of_st0(call_named("stdrsad", zero).st0) == v) {
+        if (double_of_st0(call_clean("stdrsad", zero).st0) == v) {
             *out = o;
             found = true;
             break;
         }
     }
     uint64_t back[2] = {I(0), saved};
-    call_named("stdsad", back);
+    call_clean("stdsad", back);
     return found;
 }
 
@@ -490,17 +367,7 @@ bool reference_text(uint64_t v, Outcome *out)
    readings: every millisecond from the first to the second. */
 struct ClockWindow { int64_t from, to; };
 
-uint64_t clock_value(Clock clk, int64_t ms)
-{
-    int64_t day = ms / 86400000, in_day = ms % 86400000;
-    if (clk == SEC)
-        return D((double)(int32_t)((in_day / 1000) % 60));
-    if (clk == DAYSEC)
-        return D((double)(int32_t)(in_day / 1000));
-    return date_value_bits((int32_t)day, (uint32_t)in_day);
-}
-
-bool clock_matches(const Case &c, const ExpectedExport &e, const Outcome &got, const ClockWindow &w, uint64_t *seen)
+bool clock_matches(const Case &c, const ExpectedExport &e, const Outcome &got, const ClockWindow &w)
 {
     int64_t from = w.from, to = w.to;
     if (to < from)   /* the clock went back between the readings */
@@ -513,7 +380,6 @@ bool clock_matches(const Case &c, const ExpectedExport &e, const Outcome &got, c
         if (v == last)
             continue;
         last = v;
-        *seen = v;
         Outcome want;
         if (e.result == 't') {
             if (!reference_text(v, &want)) {
@@ -545,17 +411,17 @@ Outcome run_one(const Case &c, const OpEntry &en, const FpState &s, const Outcom
 
     SYSTEMTIME t0, t1;
     GetLocalTime(&t0);
-    g_faults = 0;
+    LONG before = g_fp_faults;
     load_state(s);
     Result r = invoke(en.fn, e, c.argv);
     uint16_t cw, sw;
     uint32_t mx;
     __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2" : "=m"(sw), "=m"(cw), "=m"(mx) : : "memory");
-    LONG faults_in_call = g_faults;
+    LONG faults_in_call = g_fp_faults - before;
     probe_pending();
-    LONG faults = g_faults;
-    DWORD code = g_fault_code;
-    void *at = g_fault_at;
+    LONG faults = g_fp_faults - before;
+    DWORD code = g_fp_fault_code;
+    void *at = g_fp_fault_at;
     reset_state();
     GetLocalTime(&t1);
     Outcome got = capture(e, r);
@@ -566,25 +432,22 @@ Outcome run_one(const Case &c, const OpEntry &en, const FpState &s, const Outcom
           en.label, args, st, (unsigned long)code, at,
           faults_in_call ? "during the call" : "raised by the host's next FP instruction", sw);
     if (faults == 0) {
-        CHECK((cw & 0x1F3F) == (s.cw & 0x1F3F), "%s(%s) under %s: control word 0x%04X after the call", en.label,
-              args, st, cw);
+        CHECK((cw & 0x1F3F) == (s.cw & 0x1F3F), "%s(%s) under %s: control word 0x%04X after the call, expected "
+              "0x%04X", en.label, args, st, cw, s.cw);
         /* All of MXCSR, flags included: it was loaded with no flag set, and
            between that load and this read nothing but the call ran. */
-        CHECK(mx == s.mxcsr, "%s(%s) under %s: MXCSR 0x%04X after the call", en.label, args, st, (unsigned)mx);
+        CHECK(mx == s.mxcsr, "%s(%s) under %s: MXCSR 0x%04X after the call, expected 0x%04X", en.label, args, st,
+              (unsigned)mx, (unsigned)s.mxcsr);
         CHECK((sw & ~s.cw & 0x3F) == 0 && !(sw & 0x80), "%s(%s) under %s: status word 0x%04X leaves an unmasked "
               "exception pending", en.label, args, st, sw);
-        CHECK(r.tags == 0xFFFF, "%s(%s) under %s: x87 tag word 0x%04X, stack not left empty", en.label, args, st,
-              r.tags);
+        CHECK(r.tags == 0xFFFF, "%s(%s) under %s: x87 tag word 0x%04X, expected 0xFFFF (the stack left empty)",
+              en.label, args, st, r.tags);
     }
 
-    if (c.clock != NONE) {
-        uint64_t seen = 0;
-        ClockWindow w = {abs_ms(t0), abs_ms(t1)};
-        bool ok = clock_matches(c, e, got, w, &seen);
-        CHECK(ok, "%s(%s) under %s gave %s; the clock read %02u:%02u:%02u.%03u and %02u:%02u:%02u.%03u "
-              "(last expected value %.17g)", en.label, args, st, describe(got, b1, sizeof b1), t0.wHour,
-              t0.wMinute, t0.wSecond, t0.wMilliseconds, t1.wHour, t1.wMinute, t1.wSecond, t1.wMilliseconds,
-              dval(seen));
+    if (c.clock != NOCLOCK) {
+        ClockWindow w = {reading_ms(t0), reading_ms(t1)};
+        CHECK(clock_matches(c, e, got, w), "%s(%s) under %s gave %s, expected %s", en.label, args, st,
+              describe(got, b1, sizeof b1), clock_expected(c.clock, t0, t1, b2, sizeof b2));
     } else if (baseline) {
         CHECK(same(got, *baseline), "%s(%s) under %s gave %s, under the default state %s", en.label, args, st,
               describe(got, b1, sizeof b1), describe(*baseline, b2, sizeof b2));
@@ -600,7 +463,7 @@ Outcome run_one(const Case &c, const OpEntry &en, const FpState &s, const Outcom
    caught and counted, and the run goes on. */
 void check_fault_detection(void)
 {
-    g_faults = 0;
+    LONG before = g_fp_faults;
     static const double one = 1.0, zero = 0.0;
     double q;
     FpState s = {0x1332, 0x1F80};
@@ -608,7 +471,8 @@ void check_fault_detection(void)
     __asm__ volatile("fldl %1\n\tfdivl %2\n\tfnstsw %%ax\n\tfstpl %0" : "=m"(q) : "m"(one), "m"(zero) : "eax", "memory");
     probe_pending();
     reset_state();
-    CHECK(g_faults >= 1, "a pending zero-divide under cw 0x1332 was not caught: fault checks would be blind");
+    CHECK(g_fp_faults - before >= 1, "a pending zero-divide under cw 0x1332 raised %ld exceptions, expected 1 or "
+          "more: fault checks would be blind", (long)(g_fp_faults - before));
 }
 
 } // namespace
@@ -616,19 +480,12 @@ void check_fault_detection(void)
 void test_fpu(void)
 {
     dll = load_fantomio();
-    PVOID h = AddVectoredExceptionHandler(1, fp_fault_handler);
+    fp_faults_watch();   /* an exception anywhere: counted, fixed up, and the check after the call fails */
     reset_state();
     check_fault_detection();
 
     std::vector<Case> table = make_table();
-    struct Slot { OpEntry en[8]; int n; };
-    std::vector<Slot> slots(table.size());
-    for (size_t i = 0; i < table.size(); ++i) {
-        slots[i].n = entries_of(dll, table[i].op, slots[i].en, 8);
-        CHECK(slots[i].n > 0, "no entry point for %s", table[i].op);
-        for (int k = 0; k < slots[i].n; ++k)
-            CHECK(slots[i].en[k].fn != nullptr, "%s missing", slots[i].en[k].label);
-    }
+    std::vector<OpEntries> slots = entries_of_rows(dll, table.data(), table.size());
 
     std::vector<Outcome> baseline(table.size() * 8);
     std::vector<FpState> states;
@@ -641,8 +498,6 @@ void test_fpu(void)
         for (size_t i = 0; i < table.size(); ++i)
             for (int k = 0; k < slots[i].n; ++k) {
                 const OpEntry &en = slots[i].en[k];
-                if (!en.fn)
-                    continue;
                 g_context = en.label;
                 Outcome *base = &baseline[i * 8 + k];
                 Outcome o = run_one(table[i], en, s, si == 0 ? nullptr : base);
@@ -652,6 +507,6 @@ void test_fpu(void)
     }
     g_context = "";
     reset_state();
-    RemoveVectoredExceptionHandler(h);
+    fp_faults_unwatch();
     FreeLibrary(dll);
 }

@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "hostile.h"
 
 namespace {
 
 HMODULE dll;
-
-uint64_t D(double d) { return dbits(d); }
-uint64_t F(float f) { return fbits(f); }
-uint64_t I(int32_t i) { return (uint32_t)i; }
-uint64_t T(const char *s) { return (uint64_t)(uintptr_t)s; }
-uint64_t P(const void *p) { return (uint64_t)(uintptr_t)p; }
 
 const uint64_t DENORM = 0x0000000000000001ull, NDENORM = 0x800FFFFFFFFFFFFFull;
 const uint64_t SNAN_D = 0x7FF0000000000001ull, NSNAN_D = 0xFFF4000000000000ull;
@@ -39,64 +34,68 @@ struct Case {
     uint64_t memo;   /* the double analog output before the call; 0: MEMO */
 };
 
+#define R(op, ...) {op, {__VA_ARGS__}, NOCLOCK, 0}            /* a fixed result */
+#define C(op, clock, ...) {op, {__VA_ARGS__}, clock, 0}       /* a clock channel */
+#define M(op, memo, ...) {op, {__VA_ARGS__}, NOCLOCK, memo}   /* from that output */
+
 /* Every operation, on its main paths and on the rare ones: denormal and
    signalling-NaN doubles and singles written and read back. */
 const Case CASES[] = {
     /* integers */
-    {"ea", {I(0)}, SEC, 0}, {"ea", {I(1)}, DAYSEC, 0}, {"ea", {I(2)}, NOCLOCK, 0}, {"ea", {I(4)}, NOCLOCK, 0},
-    {"eb", {I(1)}, NOCLOCK, 0}, {"eb", {I(2)}, NOCLOCK, 0},
-    {"sa", {I(0), I(70000)}, NOCLOCK, 0}, {"sa", {I(1), I(5)}, NOCLOCK, 0},
-    {"rsa", {I(0)}, NOCLOCK, 0}, {"rsa", {I(1)}, NOCLOCK, 0},
-    {"sb", {I(1), I(1)}, NOCLOCK, 0}, {"sb", {I(2), I(5)}, NOCLOCK, 0}, {"sb", {I(4), I(1)}, NOCLOCK, 0},
-    {"rsb", {I(2)}, NOCLOCK, 0}, {"rsb", {I(4)}, NOCLOCK, 0},
+    C("ea", SEC, I(0)), C("ea", DAYSEC, I(1)), R("ea", I(2)), R("ea", I(4)),
+    R("eb", I(1)), R("eb", I(2)),
+    R("sa", I(0), I(70000)), R("sa", I(1), I(5)),
+    R("rsa", I(0)), R("rsa", I(1)),
+    R("sb", I(1), I(1)), R("sb", I(2), I(5)), R("sb", I(4), I(1)),
+    R("rsb", I(2)), R("rsb", I(4)),
     /* names and device texts */
-    {"nea", {I(1)}, NOCLOCK, 0}, {"nead", {I(2)}, NOCLOCK, 0}, {"nsa", {I(0)}, NOCLOCK, 0}, {"nsad", {I(1)}, NOCLOCK, 0},
-    {"neb", {I(0)}, NOCLOCK, 0}, {"nsb", {I(3)}, NOCLOCK, 0}, {"titre", {}, NOCLOCK, 0}, {"detail", {}, NOCLOCK, 0},
-    {"titreparam", {I(7)}, NOCLOCK, 0}, {"detailparam", {I(-1)}, NOCLOCK, 0},
-    {"titreparamdouble", {SNAN_D}, NOCLOCK, 0}, {"detailparamdouble", {D(2.5)}, NOCLOCK, 0},
+    R("nea", I(1)), R("nead", I(2)), R("nsa", I(0)), R("nsad", I(1)),
+    R("neb", I(0)), R("nsb", I(3)), R("titre"), R("detail"),
+    R("titreparam", I(7)), R("detailparam", I(-1)),
+    R("titreparamdouble", SNAN_D), R("detailparamdouble", D(2.5)),
     /* doubles */
-    {"ead", {I(0)}, SEC, 0}, {"ead", {I(1)}, DAYSEC, 0}, {"ead", {I(2)}, DATETIME, 0}, {"ead", {I(3)}, NOCLOCK, 0},
-    {"ead", {I(4)}, NOCLOCK, 0},
-    {"sad", {I(0), D(12.5)}, NOCLOCK, 0}, {"sad", {I(0), DENORM}, NOCLOCK, 0}, {"sad", {I(0), NDENORM}, NOCLOCK, 0},
-    {"sad", {I(0), SNAN_D}, NOCLOCK, 0}, {"sad", {I(0), NSNAN_D}, NOCLOCK, 0}, {"sad", {I(1), D(7.0)}, NOCLOCK, 0},
-    {"rsad", {I(0)}, NOCLOCK, 0}, {"rsad", {I(0)}, NOCLOCK, DENORM}, {"rsad", {I(0)}, NOCLOCK, NDENORM},
-    {"rsad", {I(0)}, NOCLOCK, SNAN_D}, {"rsad", {I(1)}, NOCLOCK, 0},
+    C("ead", SEC, I(0)), C("ead", DAYSEC, I(1)), C("ead", DATETIME, I(2)), R("ead", I(3)),
+    R("ead", I(4)),
+    R("sad", I(0), D(12.5)), R("sad", I(0), DENORM), R("sad", I(0), NDENORM),
+    R("sad", I(0), SNAN_D), R("sad", I(0), NSNAN_D), R("sad", I(1), D(7.0)),
+    R("rsad", I(0)), M("rsad", DENORM, I(0)), M("rsad", NDENORM, I(0)),
+    M("rsad", SNAN_D, I(0)), R("rsad", I(1)),
     /* channel numbers as doubles */
-    {"eadouble", {D(0.4)}, SEC, 0}, {"eadouble", {D(1.0)}, DAYSEC, 0}, {"eadouble", {D(2.5)}, DATETIME, 0},
-    {"eadouble", {D(3.49999)}, NOCLOCK, 0}, {"eadouble", {D(3.5)}, NOCLOCK, 0}, {"eadouble", {QNAN}, SEC, 0},
-    {"sadouble", {D(0.0), D(12.75)}, NOCLOCK, 0}, {"sadouble", {D(0.4), DENORM}, NOCLOCK, 0},
-    {"sadouble", {D(0.0), SNAN_D}, NOCLOCK, 0}, {"sadouble", {D(-0.5), NDENORM}, NOCLOCK, 0},
-    {"sadouble", {D(1.0), D(1.0)}, NOCLOCK, 0},
-    {"rsadouble", {D(0.0)}, NOCLOCK, 0}, {"rsadouble", {D(0.0)}, NOCLOCK, DENORM},
-    {"rsadouble", {D(0.3)}, NOCLOCK, SNAN_D}, {"rsadouble", {D(1.5)}, NOCLOCK, 0},
-    {"ebdouble", {D(1.0)}, NOCLOCK, 0}, {"ebdouble", {D(2.0)}, NOCLOCK, 0},
-    {"sbdouble", {D(1.0), D(0.6)}, NOCLOCK, 0}, {"sbdouble", {D(4.0), D(1.0)}, NOCLOCK, 0},
-    {"rsbdouble", {D(2.0)}, NOCLOCK, 0}, {"rsbdouble", {D(4.0)}, NOCLOCK, 0},
-    {"neadouble", {D(2.0)}, NOCLOCK, 0}, {"nsadouble", {D(0.4)}, NOCLOCK, 0}, {"nebdouble", {D(1.0)}, NOCLOCK, 0},
-    {"nsbdouble", {D(3.0)}, NOCLOCK, 0},
+    C("eadouble", SEC, D(0.4)), C("eadouble", DAYSEC, D(1.0)), C("eadouble", DATETIME, D(2.5)),
+    R("eadouble", D(3.49999)), R("eadouble", D(3.5)), C("eadouble", SEC, QNAN),
+    R("sadouble", D(0.0), D(12.75)), R("sadouble", D(0.4), DENORM),
+    R("sadouble", D(0.0), SNAN_D), R("sadouble", D(-0.5), NDENORM),
+    R("sadouble", D(1.0), D(1.0)),
+    R("rsadouble", D(0.0)), M("rsadouble", DENORM, D(0.0)),
+    M("rsadouble", SNAN_D, D(0.3)), R("rsadouble", D(1.5)),
+    R("ebdouble", D(1.0)), R("ebdouble", D(2.0)),
+    R("sbdouble", D(1.0), D(0.6)), R("sbdouble", D(4.0), D(1.0)),
+    R("rsbdouble", D(2.0)), R("rsbdouble", D(4.0)),
+    R("neadouble", D(2.0)), R("nsadouble", D(0.4)), R("nebdouble", D(1.0)),
+    R("nsbdouble", D(3.0)),
     /* singles */
-    {"eas", {I(0)}, NOCLOCK, 0},
-    {"sas", {I(0), F(1.5f)}, NOCLOCK, 0}, {"sas", {I(0), F_DENORM}, NOCLOCK, 0}, {"sas", {I(0), F_NDENORM}, NOCLOCK, 0},
-    {"sas", {I(0), F_SNAN}, NOCLOCK, 0}, {"sas", {I(1), F(1.5f)}, NOCLOCK, 0},
-    {"rsas", {I(0)}, NOCLOCK, 0}, {"rsas", {I(0)}, NOCLOCK, SINGLE_DENORM_D}, {"rsas", {I(0)}, NOCLOCK, SNAN_D},
-    {"rsas", {I(1)}, NOCLOCK, 0},
+    R("eas", I(0)),
+    R("sas", I(0), F(1.5f)), R("sas", I(0), F_DENORM), R("sas", I(0), F_NDENORM),
+    R("sas", I(0), F_SNAN), R("sas", I(1), F(1.5f)),
+    R("rsas", I(0)), M("rsas", SINGLE_DENORM_D, I(0)), M("rsas", SNAN_D, I(0)),
+    R("rsas", I(1)),
     /* results through pointers */
-    {"pead", {I(0)}, SEC, 0}, {"pead", {I(2)}, DATETIME, 0}, {"pead", {I(3)}, NOCLOCK, 0},
-    {"peas", {I(1)}, DAYSEC, 0}, {"peas", {I(2)}, DATETIME, 0}, {"peas", {I(3)}, NOCLOCK, 0},
-    {"psad", {I(0), P(&PS_NORMAL)}, NOCLOCK, 0}, {"psad", {I(0), P(&PS_DENORM)}, NOCLOCK, 0},
-    {"psad", {I(0), P(&PS_NDENORM)}, NOCLOCK, 0}, {"psad", {I(0), P(&PS_SNAN)}, NOCLOCK, 0},
+    C("pead", SEC, I(0)), C("pead", DATETIME, I(2)), R("pead", I(3)),
+    C("peas", DAYSEC, I(1)), C("peas", DATETIME, I(2)), R("peas", I(3)),
+    R("psad", I(0), P(&PS_NORMAL)), R("psad", I(0), P(&PS_DENORM)),
+    R("psad", I(0), P(&PS_NDENORM)), R("psad", I(0), P(&PS_SNAN)),
     /* texts */
-    {"eadstr", {T("0")}, SEC, 0}, {"eadstr", {T("1")}, DAYSEC, 0}, {"eadstr", {T("2")}, DATETIME, 0},
-    {"eadstr", {T("3")}, NOCLOCK, 0}, {"eadstr", {T("9")}, NOCLOCK, 0},
-    {"sadstr", {T("0"), T("0")}, NOCLOCK, 0}, {"sadstr", {T("0"), T("12.5")}, NOCLOCK, 0},
-    {"sadstr", {T("0"), T("2.5e-324")}, NOCLOCK, 0}, {"sadstr", {T("0"), T("1.79769313486232E+308")}, NOCLOCK, 0},
-    {"sadstr", {T("0"), T("-1e-400")}, NOCLOCK, 0}, {"sadstr", {T("0"), T("0.12345678901234529")}, NOCLOCK, 0},
-    {"sadstr", {T("0"), T("99999999999999.97")}, NOCLOCK, 0}, {"sadstr", {T("0"), T("1.9999999999999998")}, NOCLOCK, 0},
-    {"sadstr", {T("0"), T("619198.79704623")}, NOCLOCK, 0}, {"sadstr", {T("1"), T("5")}, NOCLOCK, 0},
-    {"ebstr", {T("1")}, NOCLOCK, 0}, {"ebstr", {T(" 1")}, NOCLOCK, 0}, {"ebstr", {T("abc")}, NOCLOCK, 0},
-    {"sbstr", {T("1"), T("1")}, NOCLOCK, 0}, {"sbstr", {T("2"), T("0.6")}, NOCLOCK, 0},
-    {"neadstr", {T("2")}, NOCLOCK, 0}, {"nsadstr", {T("0")}, NOCLOCK, 0}, {"nebstr", {T("1")}, NOCLOCK, 0},
-    {"nsbstr", {T("3.4")}, NOCLOCK, 0},
+    C("eadstr", SEC, T("0")), C("eadstr", DAYSEC, T("1")), C("eadstr", DATETIME, T("2")),
+    R("eadstr", T("3")), R("eadstr", T("9")),
+    R("sadstr", T("0"), T("0")), R("sadstr", T("0"), T("12.5")),
+    R("sadstr", T("0"), T("2.5e-324")), R("sadstr", T("0"), T("1.79769313486232E+308")),
+    R("sadstr", T("0"), T("-1e-400")), R("sadstr", T("0"), T("0.12345678901234529")),
+    R("sadstr", T("0"), T("99999999999999.97")), R("sadstr", T("0"), T("1.9999999999999998")),
+    R("sadstr", T("0"), T("619198.79704623")), R("sadstr", T("1"), T("5")),
+    R("ebstr", T("1")), R("ebstr", T(" 1")), R("ebstr", T("abc")),
+    R("sbstr", T("1"), T("1")), R("sbstr", T("2"), T("0.6")),
+    R("neadstr", T("2")), R("nsadstr", T("0")), R("nebstr", T("1")),
+    R("nsbstr", T("3.4")),
 };
 
 /* Values a host may have left on the x87 stack, ST(0) first: normal
@@ -115,21 +114,6 @@ const uint8_t HOST_VALUES[8][10] = {
 
 /* ------------------------------------------------------------------ */
 
-const ExpectedExport *signature_of(const char *name)
-{
-    for (const ExpectedExport &e : EXPECTED)
-        if (!strcmp(e.name, name))
-            return &e;
-    return nullptr;
-}
-
-/* A plain call, for setting and reading the output memory. */
-Result plain(const char *name, const uint64_t *argv)
-{
-    const ExpectedExport *e = signature_of(name);
-    return invoke((const void *)GetProcAddress(dll, name), *e, argv);
-}
-
 /* The output memory, set before each call and read after it. */
 struct Memory {
     int32_t sa, sb[4];
@@ -139,11 +123,11 @@ struct Memory {
 void preset(uint64_t memo)
 {
     const uint64_t a[2] = {I(0), I(0x1234)}, d[2] = {I(0), memo ? memo : MEMO};
-    plain("stdsa", a);
-    plain("stdsad", d);
+    call_named(dll, "stdsa", a);
+    call_named(dll, "stdsad", d);
     for (int n = 0; n < 4; ++n) {
         const uint64_t b[2] = {I(n), I(n % 2 == 0)};
-        plain("stdsb", b);
+        call_named(dll, "stdsb", b);
     }
 }
 
@@ -151,11 +135,11 @@ Memory memory(void)
 {
     Memory m;
     const uint64_t z[1] = {I(0)};
-    m.sa = (int32_t)plain("_crsa", z).eax;
-    memcpy(m.sad, plain("stdrsad", z).st0, 10);
+    m.sa = (int32_t)call_named(dll, "_crsa", z).eax;
+    memcpy(m.sad, call_named(dll, "stdrsad", z).st0, 10);
     for (int n = 0; n < 4; ++n) {
         const uint64_t b[1] = {I(n)};
-        m.sb[n] = (int32_t)plain("stdrsb", b).eax;
+        m.sb[n] = (int32_t)call_named(dll, "stdrsb", b).eax;
     }
     return m;
 }
@@ -232,17 +216,7 @@ const char *outcome_text(const Outcome &o, char *buf, size_t n)
     case 'P': snprintf(buf, n, o.eax ? "*p=0x%016llX (%.17g)" : "NULL", (unsigned long long)o.target, dval(o.target)); break;
     case 'Q': snprintf(buf, n, o.eax ? "*p=0x%08llX (%.9g)" : "NULL", (unsigned long long)o.target,
                        (double)fval((uint32_t)o.target)); break;
-    case 't': {
-        std::string t = "\"";
-        for (const char *p = o.text; *p; ++p) {
-            char x[8];
-            snprintf(x, sizeof x, (unsigned char)*p < 32 || (unsigned char)*p > 126 ? "\\x%02X" : "%c",
-                     (unsigned char)*p);
-            t += x;
-        }
-        snprintf(buf, n, o.eax ? "%s\"" : "NULL", t.c_str());
-        break;
-    }
+    case 't': snprintf(buf, n, "%s", quoted(o.eax ? o.text : nullptr).c_str()); break;
     default: snprintf(buf, n, "?");
     }
     return buf;
@@ -345,13 +319,13 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
     m.memory = memory();
 
     const X87State &a = s.after, &b = s.before;
-    CHECK(s.fp_faults == 0, "%s(%s) with %s raised x87 exception 0x%08lX at %p", en.label, args, h.text,
-          (unsigned long)g_fp_fault_code, g_fp_fault_at);
+    CHECK(s.fp_faults == 0, "%s(%s) with %s raised %ld x87 exceptions, the last 0x%08lX at %p, expected none",
+          en.label, args, h.text, (long)s.fp_faults, (unsigned long)g_fp_fault_code, g_fp_fault_at);
     CHECK((a.sw() & ~a.cw() & 0x3F) == 0 && !(a.sw() & 0x80),
           "%s(%s) with %s leaves an unmasked x87 exception pending for the host: status word 0x%04X", en.label,
           args, h.text, a.sw());
-    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F), "%s(%s) with %s: control word 0x%04X after the call",
-          en.label, args, h.text, a.cw());
+    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F), "%s(%s) with %s: control word 0x%04X after the call, "
+          "expected 0x%04X", en.label, args, h.text, a.cw(), b.cw());
     CHECK(s.popped == expected_pop(e), "%s(%s) with %s removed %d bytes of arguments, expected %d", en.label, args,
           h.text, s.popped, expected_pop(e));
 
@@ -396,17 +370,9 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
     return m;
 }
 
-struct Entries { OpEntry en[8]; int n; };
-
-std::vector<Entries> entries_of_cases(void)
+std::vector<OpEntries> entries_of_cases(void)
 {
-    std::vector<Entries> v(sizeof CASES / sizeof CASES[0]);
-    for (size_t i = 0; i < v.size(); ++i) {
-        v[i].n = entries_of(dll, CASES[i].op, v[i].en, 8);
-        CHECK(v[i].n > 0, "no entry point for %s", CASES[i].op);
-        for (int k = 0; k < v[i].n; ++k)
-            CHECK(v[i].en[k].fn != nullptr, "%s missing", v[i].en[k].label);
-    }
+    std::vector<OpEntries> v = entries_of_rows(dll, CASES, sizeof CASES / sizeof CASES[0]);
     /* every export is reached by some case */
     char buf[64];
     for (const ExpectedExport &e : EXPECTED) {
@@ -425,15 +391,13 @@ std::vector<Entries> entries_of_cases(void)
    word: each such call counts as failed. */
 void run_states(uint16_t cw, const std::vector<HostState> &states)
 {
-    std::vector<Entries> entries = entries_of_cases();
+    std::vector<OpEntries> entries = entries_of_cases();
     HostState clean = host_state(cw, 0, 0, false);
     struct Hung { const char *label; int depth; int skipped; };
     std::vector<Hung> hung;
     for (size_t i = 0; i < entries.size(); ++i)
         for (int k = 0; k < entries[i].n; ++k) {
             const OpEntry &en = entries[i].en[k];
-            if (!en.fn)
-                continue;
             g_context = en.label;
             Made base = make(en, CASES[i], clean, nullptr);
             if (!base.returned)
@@ -487,13 +451,16 @@ void check_machinery(void)
 {
     static const ExpectedExport sig = {"self", 'c', "", 'i', 0};
     HostState h = host_state(0x1332, 0, 0, false);
+    char how[160];
     Shot s = shoot((const void *)spin_forever, sig, nullptr, h.x87, false);
-    CHECK(s.ended == HUNG, "a call that never returns was not stopped: hangs would hang the group");
+    CHECK(s.ended == HUNG, "a call that never returns %s, expected to be stopped: hangs would hang the group",
+          ended_text(s, how, sizeof how));
     s = shoot((const void *)read_null, sig, nullptr, h.x87, false);
-    CHECK(s.ended == CRASHED && s.code == EXCEPTION_ACCESS_VIOLATION, "a read of address 0 was not caught");
+    CHECK(s.ended == CRASHED && s.code == EXCEPTION_ACCESS_VIOLATION, "a read of address 0 %s, expected to crash "
+          "with exception 0x%08lX", ended_text(s, how, sizeof how), (unsigned long)EXCEPTION_ACCESS_VIOLATION);
     s = shoot((const void *)divide_by_zero, sig, nullptr, h.x87, false);
-    CHECK(s.ended == RETURNED && s.fp_faults == 1, "a zero-divide under cw 0x1332 was not counted (%ld)",
-          (long)s.fp_faults);
+    CHECK(s.ended == RETURNED && s.fp_faults == 1, "a zero-divide under cw 0x1332 %s with %ld x87 exceptions "
+          "counted, expected to return with 1", ended_text(s, how, sizeof how), (long)s.fp_faults);
 }
 
 } // namespace

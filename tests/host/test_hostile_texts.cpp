@@ -112,9 +112,9 @@ void test_hostile_texts(void)
             int nargs = (int)strlen(en[k].e->args);
             for (int at = 0; at < nargs; ++at) {
                 uint64_t argv[2] = {0, 0};
-                argv[at] = (uint64_t)(uintptr_t)r.text;
+                argv[at] = T(r.text);
                 if (nargs == 2)
-                    argv[1 - at] = (uint64_t)(uintptr_t)o.other[at];
+                    argv[1 - at] = T(o.other[at]);
                 int calls = 0, past = 0, hung = 0, crashed = 0;
                 uintptr_t first = 0;
                 char how[160] = "";
@@ -146,7 +146,7 @@ void test_hostile_texts(void)
     r.stop = 1;
     WaitForSingleObject(writer, INFINITE);
     CloseHandle(writer);
-    CHECK(r.rounds > 100, "the text was rewritten only %ld times", (long)r.rounds);
+    CHECK(r.rounds > 100, "the text was rewritten %ld times, expected more than 100", (long)r.rounds);
     guard_page_close(&g);
     guard_stop();
     FreeLibrary(dll);

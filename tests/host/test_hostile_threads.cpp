@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "hostile.h"
 
 namespace {
 
 HMODULE dll;
-
-uint64_t D(double d) { return dbits(d); }
-uint64_t I(int32_t i) { return (uint32_t)i; }
-uint64_t T(const char *s) { return (uint64_t)(uintptr_t)s; }
 
 /* Calls per thread; FANTOMIO_THREAD_CALLS may ask for more or fewer. */
 const long CALLS = 1000000;
@@ -54,8 +51,7 @@ std::vector<Call> calls(void)
     std::vector<Call> v;
     auto all = [&](const char *op, std::vector<uint64_t> argv, Expect x, Clock c, uint64_t want, int owner) {
         OpEntry en[8];
-        int n = entries_of(dll, op, en, 8);
-        CHECK(n > 0, "no entry point for %s", op);
+        int n = entries_checked(dll, op, en, 8);
         for (int i = 0; i < n; ++i) {
             Call k = {en[i].label, "", {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0}, x, c, want,
                       owner};
@@ -64,42 +60,49 @@ std::vector<Call> calls(void)
             v.push_back(k);
         }
     };
+    auto exact = [&](const char *op, std::vector<uint64_t> argv, uint64_t want, int owner = -1) {
+        all(op, argv, EXACT, NOCLOCK, want, owner);
+    };
+    auto clocked = [&](const char *op, std::vector<uint64_t> argv, Clock c, int owner = -1) {
+        all(op, argv, CLOCKED, c, 0, owner);
+    };
+    auto written = [&](const char *op, std::vector<uint64_t> argv) { all(op, argv, MEMO, NOCLOCK, 0, -1); };
     /* the clock and fixed channels of both views, in every family */
-    all("ea", {I(0)}, CLOCKED, SEC, 0, -1);
-    all("ea", {I(1)}, CLOCKED, DAYSEC, 0, -1);
-    all("ea", {I(2)}, EXACT, NOCLOCK, 222, -1);
-    all("ea", {I(3)}, EXACT, NOCLOCK, 333, -1);
-    all("ead", {I(0)}, CLOCKED, SEC, 0, -1);
-    all("ead", {I(1)}, CLOCKED, DAYSEC, 0, -1);
-    all("ead", {I(2)}, CLOCKED, DATETIME, 0, -1);
-    all("ead", {I(3)}, EXACT, NOCLOCK, D(333.33), -1);
-    all("ead", {I(5)}, EXACT, NOCLOCK, D(-777.0), -1);
-    all("eadouble", {D(0.4)}, CLOCKED, SEC, 0, -1);
-    all("eadouble", {D(1.0)}, CLOCKED, DAYSEC, 0, -1);
-    all("eadouble", {D(2.5)}, CLOCKED, DATETIME, 0, -1);
-    all("eadouble", {D(3.0)}, EXACT, NOCLOCK, D(333.33), -1);
-    all("eb", {I(1)}, EXACT, NOCLOCK, 1, -1);
-    all("ebdouble", {D(1.0)}, EXACT, NOCLOCK, D(1.0), -1);
-    all("rsa", {I(0)}, EXACT, NOCLOCK, SA_VALUE, -1);
-    all("rsb", {I(1)}, EXACT, NOCLOCK, 1, -1);
-    all("rsbdouble", {D(3.0)}, EXACT, NOCLOCK, D(0.0), -1);
-    all("eas", {I(0)}, EXACT, NOCLOCK, widened_single(0x429B8A3Du), -1);
-    all("nead", {I(2)}, EXACT, NOCLOCK, T("date (fraction de jour)"), -1);
-    all("nsbdouble", {D(3.0)}, EXACT, NOCLOCK, T("relais D"), -1);
+    clocked("ea", {I(0)}, SEC);
+    clocked("ea", {I(1)}, DAYSEC);
+    exact("ea", {I(2)}, 222);
+    exact("ea", {I(3)}, 333);
+    clocked("ead", {I(0)}, SEC);
+    clocked("ead", {I(1)}, DAYSEC);
+    clocked("ead", {I(2)}, DATETIME);
+    exact("ead", {I(3)}, D(333.33));
+    exact("ead", {I(5)}, D(-777.0));
+    clocked("eadouble", {D(0.4)}, SEC);
+    clocked("eadouble", {D(1.0)}, DAYSEC);
+    clocked("eadouble", {D(2.5)}, DATETIME);
+    exact("eadouble", {D(3.0)}, D(333.33));
+    exact("eb", {I(1)}, 1);
+    exact("ebdouble", {D(1.0)}, D(1.0));
+    exact("rsa", {I(0)}, SA_VALUE);
+    exact("rsb", {I(1)}, 1);
+    exact("rsbdouble", {D(3.0)}, D(0.0));
+    exact("eas", {I(0)}, widened_single(0x429B8A3Du));
+    exact("nead", {I(2)}, T("date (fraction de jour)"));
+    exact("nsbdouble", {D(3.0)}, T("relais D"));
     /* the double analog output, read while another thread writes it */
-    all("rsad", {I(0)}, MEMO, NOCLOCK, 0, -1);
-    all("rsadouble", {D(0.0)}, MEMO, NOCLOCK, 0, -1);
-    all("rsas", {I(0)}, MEMO, NOCLOCK, 0, -1);
+    written("rsad", {I(0)});
+    written("rsadouble", {D(0.0)});
+    written("rsas", {I(0)});
     /* results through a pointer, and value texts: one slot or buffer per
        entry point, so one thread each */
-    all("pead", {I(2)}, CLOCKED, DATETIME, 0, 0);
-    all("pead", {I(1)}, CLOCKED, DAYSEC, 0, 0);
-    all("peas", {I(0)}, CLOCKED, SEC, 0, 1);
-    all("peas", {I(3)}, EXACT, NOCLOCK, widened_single(0x43A6AA3Du), 1);
-    all("eadstr", {T("3")}, EXACT, NOCLOCK, T(V333), 2);
-    all("ebstr", {T("1")}, EXACT, NOCLOCK, T(ONE), 3);
-    all("sbstr", {T("1"), T("1")}, EXACT, NOCLOCK, T(ONE), 4);
-    all("neadstr", {T("2")}, EXACT, NOCLOCK, T("date (fraction de jour)"), -1);
+    clocked("pead", {I(2)}, DATETIME, 0);
+    clocked("pead", {I(1)}, DAYSEC, 0);
+    clocked("peas", {I(0)}, SEC, 1);
+    exact("peas", {I(3)}, widened_single(0x43A6AA3Du), 1);
+    exact("eadstr", {T("3")}, T(V333), 2);
+    exact("ebstr", {T("1")}, T(ONE), 3);
+    exact("sbstr", {T("1"), T("1")}, T(ONE), 4);
+    exact("neadstr", {T("2")}, T("date (fraction de jour)"));
     return v;
 }
 
@@ -164,7 +167,7 @@ const char *value_text(char kind, uint64_t bits, const uint8_t *st0, char *buf, 
     case 'd': case 'f': snprintf(buf, n, "ST(0)=%s (%.17g)", x87_text(st0, x, sizeof x), dval(bits)); break;
     case 'P': snprintf(buf, n, "*p=0x%016llX (%.17g)", (unsigned long long)bits, dval(bits)); break;
     case 'Q': snprintf(buf, n, "*p=0x%08X (%.9g)", (uint32_t)bits, (double)fval((uint32_t)bits)); break;
-    case 't': snprintf(buf, n, "\"%.40s\"", (const char *)(uintptr_t)bits); break;
+    case 't': snprintf(buf, n, "%s", quoted((const char *)(uintptr_t)bits).c_str()); break;
     }
     return buf;
 }
@@ -173,7 +176,7 @@ const char *want_text(char kind, uint64_t want, char *buf, size_t n)
 {
     switch (kind) {
     case 'i': snprintf(buf, n, "%d", (int32_t)want); break;
-    case 't': snprintf(buf, n, "\"%s\"", (const char *)(uintptr_t)want); break;
+    case 't': snprintf(buf, n, "%s", quoted((const char *)(uintptr_t)want).c_str()); break;
     default: snprintf(buf, n, "%.17g", dval(want)); break;
     }
     return buf;
@@ -189,21 +192,9 @@ DWORD WINAPI work(void *p)
     struct Prepared { RawCall rc; uint32_t words[16]; const ExpectedExport *e; };
     std::vector<Prepared> prep(mine.size());
     for (size_t i = 0; i < mine.size(); ++i) {
-        const ExpectedExport *e = nullptr;
-        for (const ExpectedExport &x : EXPECTED)
-            if (!strcmp(x.name, mine[i]->name) || (x.alias && !strcmp(x.alias, mine[i]->name)))
-                e = &x;
         Prepared &q = prep[i];
-        uint32_t regs[3];
-        memset(&q.rc, 0, sizeof q.rc);
-        q.e = e;
-        q.rc.nwords = (uint32_t)lay_out(*e, mine[i]->argv, q.words, regs);
-        q.rc.fn = (const void *)GetProcAddress(dll, mine[i]->name);
-        q.rc.eax = regs[0];
-        q.rc.edx = regs[1];
-        q.rc.ecx = regs[2];
-        q.rc.words = q.words;
-        q.rc.fp_result = e->result == 'd' || e->result == 'f';
+        q.e = signature_of(mine[i]->name);
+        q.rc = raw_call_of((const void *)GetProcAddress(dll, mine[i]->name), *q.e, mine[i]->argv, q.words);
     }
     w->tally.assign(mine.size(), Tally{0, 0, ""});
     leave();
@@ -291,6 +282,7 @@ struct Writer {
     volatile LONG stop;
     long writes, wrong;
     volatile LONG progress;
+    char first[160];   /* the first wrong write */
 };
 
 DWORD WINAPI write_memo(void *p)
@@ -303,8 +295,12 @@ DWORD WINAPI write_memo(void *p)
         uint64_t argv[2] = {I(0), WRITTEN[k % NWRITTEN]};
         Result r = invoke(e.fn, *e.e, argv);
         w->writes++;
-        if (memcmp(r.st0, g_memo_x87[k % NWRITTEN], 10))
-            w->wrong++;
+        if (memcmp(r.st0, g_memo_x87[k % NWRITTEN], 10) && !w->wrong++) {
+            char a[32], b[32];
+            snprintf(w->first, sizeof w->first, "%s(0, 0x%016llX) gave ST(0)=%s, expected %s", e.label,
+                     (unsigned long long)WRITTEN[k % NWRITTEN], x87_text(r.st0, a, sizeof a),
+                     x87_text(g_memo_x87[k % NWRITTEN], b, sizeof b));
+        }
         InterlockedIncrement(&w->progress);
     }
     return 0;
@@ -351,8 +347,8 @@ void test_hostile_threads(void)
         workers[i].progress = 0;
         workers[i].current = nullptr;
     }
-    Writer writer = {0, 0, 0, 0};
-    LONG fp_faults_before = g_fp_faults_all;
+    Writer writer = {0, 0, 0, 0, ""};
+    LONG fp_faults_before = g_fp_faults;
     DWORD start = GetTickCount();
     threads[6] = CreateThread(nullptr, 0, write_memo, &writer, 0, nullptr);
     for (int i = 0; i < 6; ++i)
@@ -401,11 +397,12 @@ void test_hostile_threads(void)
         }
     }
     g_context = "";
-    CHECK(writer.wrong == 0, "sad returned other than what it wrote in %ld of %ld writes", writer.wrong,
+    CHECK(writer.wrong == 0, "sad returned other than what it wrote in %ld of %ld writes; the first: %s",
+          writer.wrong, writer.writes, writer.first);
+    CHECK(writer.writes > 1000, "the writer made %ld writes while the threads ran, expected more than 1000",
           writer.writes);
-    CHECK(writer.writes > 1000, "the writer made only %ld writes while the threads ran", writer.writes);
-    LONG faults = g_fp_faults_all - fp_faults_before;
-    CHECK(faults == 0, "%ld x87 exceptions reached the threads, the last 0x%08lX at %p", (long)faults,
+    LONG faults = g_fp_faults - fp_faults_before;
+    CHECK(faults == 0, "%ld x87 exceptions reached the threads, the last 0x%08lX at %p, expected none", (long)faults,
           (unsigned long)g_fp_fault_code, g_fp_fault_at);
     printf("6 threads x %ld calls, beside %ld writes of sad: %lu ms\n", per_thread, writer.writes,
            (unsigned long)took);

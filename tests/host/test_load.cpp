@@ -19,11 +19,12 @@ void test_load(void)
             uint32_t mx2 = get_mxcsr();
             set_cw(0x027F);
             set_mxcsr(0x1F80);
-            CHECK(h && freed, "load/unload with cw 0x%04X mxcsr 0x%04X", cw, mx);
+            CHECK(h, "LoadLibrary with cw 0x%04X, MXCSR 0x%04X failed: %lu", cw, mx, GetLastError());
+            CHECK(freed, "FreeLibrary with cw 0x%04X, MXCSR 0x%04X failed", cw, mx);
             /* Wine sets the reserved bit 6 on system calls: compare the defined bits. */
-            CHECK((cw1 & 0x1F3F) == (cw0 & 0x1F3F) && (cw2 & 0x1F3F) == (cw0 & 0x1F3F),
-                  "control word 0x%04X became 0x%04X after load, 0x%04X after unload", cw0, cw1, cw2);
-            CHECK(mx1 == mx0 && mx2 == mx0, "MXCSR 0x%04X became 0x%04X after load, 0x%04X after unload",
-                  mx0, mx1, mx2);
+            CHECK((cw1 & 0x1F3F) == (cw0 & 0x1F3F), "control word 0x%04X after load, expected 0x%04X", cw1, cw0);
+            CHECK((cw2 & 0x1F3F) == (cw0 & 0x1F3F), "control word 0x%04X after unload, expected 0x%04X", cw2, cw0);
+            CHECK(mx1 == mx0, "MXCSR 0x%04X after load, expected 0x%04X", mx1, mx0);
+            CHECK(mx2 == mx0, "MXCSR 0x%04X after unload, expected 0x%04X", mx2, mx0);
         }
 }

@@ -7,16 +7,12 @@ namespace {
 
 HMODULE dll;
 
-uint64_t D(double d) { return dbits(d); }
-uint64_t F(float f) { return fbits(f); }
-uint64_t I(int32_t i) { return (uint32_t)i; }
-uint64_t P(const void *p) { return (uint64_t)(uintptr_t)p; }
-
 const uint64_t TWO32 = 0x41F0000000000000ull;   /* 2^32 */
 const uint64_t TWO63 = 0x43E0000000000000ull;   /* 2^63 */
 const uint64_t QNAN = 0x7FF8000000000000ull, SNAN_BITS = 0x7FF0000000000001ull;
 
-/* Result of one call as the host sees it. */
+/* Result of one call as the host sees it: an integer or a pointer, a
+   double's bits, a single's bits. */
 uint64_t call(const OpEntry &en, const uint64_t *argv, char *kind)
 {
     Result r = invoke(en.fn, *en.e, argv);
@@ -28,16 +24,52 @@ uint64_t call(const OpEntry &en, const uint64_t *argv, char *kind)
         memcpy(&x, r.st0, 10);
         double d = (double)x;
         uint8_t back[10];
+        char b1[32], b2[32];
         extended_of_double(dbits(d), back);
-        CHECK(memcmp(back, r.st0, 10) == 0, "ST(0) holds more than a double");
+        CHECK(memcmp(back, r.st0, 10) == 0, "ST(0)=%s holds more than a double: expected %s (%.17g)",
+              x87_text(r.st0, b1, sizeof b1), x87_text(back, b2, sizeof b2), d);
         if (en.e->result == 'f') {
             float f = (float)d;
-            CHECK((double)f == d || d != d, "ST(0) holds more than a single: %.17g", d);
+            CHECK((double)f == d || d != d, "ST(0) holds more than a single: %.17g, expected %.9g", d, (double)f);
             return fbits(f);
         }
         return dbits(d);
     }
     return r.eax;
+}
+
+/* A value of result kind k, for messages. */
+const char *value_text(char k, uint64_t v, char *buf, size_t n)
+{
+    switch (k) {
+    case 'i': snprintf(buf, n, "%d", (int32_t)v); break;
+    case 'f': case 'Q': snprintf(buf, n, "%.9g (0x%08X)", (double)fval((uint32_t)v), (uint32_t)v); break;
+    case 't': snprintf(buf, n, "%s", quoted((const char *)(uintptr_t)v).c_str()); break;
+    default: snprintf(buf, n, "%.17g (0x%016llX)", dval(v), (unsigned long long)v); break;
+    }
+    return buf;
+}
+
+/* A result through a pointer: the value it points to (false for a null
+   pointer); other results as they are. */
+bool target_of(char kind, uint64_t *v)
+{
+    if (kind != 'P' && kind != 'Q')
+        return true;
+    if (!*v)
+        return false;
+    *v = kind == 'P' ? *(const uint64_t *)(uintptr_t)*v : *(const uint32_t *)(uintptr_t)*v;
+    return true;
+}
+
+/* One call of en with argv, whose value must be want. */
+void check_call(const OpEntry &en, const uint64_t *argv, uint64_t want)
+{
+    char kind, args[160], b1[96], b2[96];
+    uint64_t got = call(en, argv, &kind);
+    bool some = target_of(kind, &got);
+    CHECK(some && got == want, "%s(%s) gave %s, expected %s", en.label, args_text(*en.e, argv, args, sizeof args),
+          some ? value_text(kind, got, b1, sizeof b1) : "NULL", value_text(kind, want, b2, sizeof b2));
 }
 
 /* One case: call every name of op with argv; result as the kind says. */
@@ -46,105 +78,103 @@ struct Case {
     uint64_t argv[2];
     enum { EQ, TEXT, RANGE, DATE } how;
     uint64_t want;        /* EQ: integer or bits; RANGE: a whole number below this double */
-    const char *text;     /* TEXT: expected name; a pointer result's target for P/Q */
+    const char *text;     /* TEXT: expected name */
 };
 
 void run(const Case &c)
 {
     OpEntry en[8];
-    int n = entries_of(dll, c.op, en, 8);
-    CHECK(n > 0, "no entry for %s", c.op);
+    int n = entries_checked(dll, c.op, en, 8);
     for (int i = 0; i < n; ++i) {
         g_context = en[i].label;
-        if (!en[i].fn) {
-            CHECK(0, "missing");
+        if (c.how == Case::EQ) {
+            check_call(en[i], c.argv, c.want);
             continue;
         }
-        char kind;
+        char kind, args[160], b1[96];
         uint64_t got = call(en[i], c.argv, &kind);
-        if (kind == 'P')
-            got = *(const uint64_t *)(uintptr_t)got;
-        else if (kind == 'Q')
-            got = *(const uint32_t *)(uintptr_t)got;
-        switch (c.how) {
-        case Case::EQ:
-            CHECK(got == c.want, "%s(0x%llx, 0x%llx) gave 0x%llx, expected 0x%llx", c.op,
-                  (unsigned long long)c.argv[0], (unsigned long long)c.argv[1],
-                  (unsigned long long)got, (unsigned long long)c.want);
-            break;
-        case Case::TEXT:
-            CHECK(got && !strcmp((const char *)(uintptr_t)got, c.text), "%s gave \"%s\", expected \"%s\"",
-                  c.op, got ? (const char *)(uintptr_t)got : "(null)", c.text);
-            break;
-        case Case::RANGE:
-        case Case::DATE: {
-            double v = kind == 'i' ? (double)(int32_t)got
-                     : kind == 'f' || kind == 'Q' ? fval((uint32_t)got) : dval(got);
-            if (c.how == Case::DATE)   /* a present-day date-time value */
-                CHECK(v > 45000.0 && v < 3e6, "%s gave %.17g", c.op, v);
-            else
-                CHECK(v >= 0 && v < dval(c.want) && v == floor(v), "%s gave %.17g", c.op, v);
-            break;
+        bool some = target_of(kind, &got);
+        args_text(*en[i].e, c.argv, args, sizeof args);
+        if (c.how == Case::TEXT) {
+            const char *t = (const char *)(uintptr_t)got;
+            CHECK(t && !strcmp(t, c.text), "%s(%s) gave %s, expected %s", en[i].label, args, quoted(t).c_str(),
+                  quoted(c.text).c_str());
+            continue;
         }
-        }
+        double v = kind == 'i' ? (double)(int32_t)got : kind == 'f' || kind == 'Q' ? fval((uint32_t)got) : dval(got);
+        if (some)
+            value_text(kind, got, b1, sizeof b1);
+        else
+            snprintf(b1, sizeof b1, "NULL");
+        if (c.how == Case::DATE)   /* a present-day date-time value */
+            CHECK(some && v > 45000.0 && v < 3e6, "%s(%s) gave %s, expected a present-day date-time value",
+                  en[i].label, args, b1);
+        else
+            CHECK(some && v >= 0 && v < dval(c.want) && v == floor(v), "%s(%s) gave %s, expected a whole number "
+                  "from 0 below %.17g", en[i].label, args, b1, dval(c.want));
     }
     g_context = "";
 }
 
-#define EQ Case::EQ
-#define TX Case::TEXT
-#define RG Case::RANGE
-#define DT Case::DATE
+/* Rows: a value, a text, a whole number from 0 below a bound, a
+   present-day date-time value. */
+#define E(op, want, ...) {op, {__VA_ARGS__}, Case::EQ, want, 0}
+#define N(op, text, ...) {op, {__VA_ARGS__}, Case::TEXT, 0, text}
+#define UNDER(op, bound, ...) {op, {__VA_ARGS__}, Case::RANGE, bound, 0}
+#define NOW(op, ...) {op, {__VA_ARGS__}, Case::DATE, 0, 0}
+
+const char *const TITRE = "Appareil fictif";
+const char *const DETAIL = "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
 
 const Case INPUTS[] = {
-    {"ea", {I(2)}, EQ, 222, 0}, {"ea", {I(3)}, EQ, 333, 0}, {"ea", {I(-1)}, EQ, 777, 0},
-    {"ea", {I(4)}, EQ, 777, 0}, {"ea", {I(0)}, RG, D(60), 0}, {"ea", {I(1)}, RG, D(86400), 0},
-    {"ead", {I(3)}, EQ, D(333.33), 0}, {"ead", {I(-1)}, EQ, D(-777), 0}, {"ead", {I(4)}, EQ, D(-777), 0},
-    {"ead", {I(0)}, RG, D(60), 0}, {"ead", {I(1)}, RG, D(86400), 0},
-    {"eb", {I(0)}, EQ, 0, 0}, {"eb", {I(1)}, EQ, 1, 0}, {"eb", {I(2)}, EQ, 777, 0}, {"eb", {I(-1)}, EQ, 777, 0},
-    {"nea", {I(0)}, TX, 0, "seconde dans min"}, {"nea", {I(1)}, TX, 0, "secondes dans jour"},
-    {"nea", {I(2)}, TX, 0, "nombre 222"}, {"nea", {I(3)}, TX, 0, "nombre 333"}, {"nea", {I(4)}, TX, 0, ""},
-    {"nead", {I(1)}, TX, 0, "seconde dans jour"}, {"nead", {I(2)}, TX, 0, "date (fraction de jour)"},
-    {"nead", {I(3)}, TX, 0, "nombre 333.33"}, {"nead", {I(-1)}, TX, 0, ""},
-    {"nsa", {I(0)}, TX, 0, "SA fictive"}, {"nsa", {I(1)}, TX, 0, ""},
-    {"nsad", {I(0)}, TX, 0, "SA fictive"}, {"nsad", {I(-1)}, TX, 0, ""},
-    {"neb", {I(0)}, TX, 0, "EB fictive 0"}, {"neb", {I(1)}, TX, 0, "EB fictive 1"}, {"neb", {I(2)}, TX, 0, ""},
-    {"nsb", {I(0)}, TX, 0, "relais A"}, {"nsb", {I(3)}, TX, 0, "relais D"}, {"nsb", {I(4)}, TX, 0, ""},
-    {"titre", {}, TX, 0, "Appareil fictif"},
-    {"detail", {}, TX, 0, "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012"},
-    {"titreparam", {I(123)}, TX, 0, "Appareil fictif"},
-    {"detailparam", {I(-5)}, TX, 0, "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012"},
-    {"titreparamdouble", {D(NAN)}, TX, 0, "Appareil fictif"},
-    {"detailparamdouble", {D(-1.0)}, TX, 0, "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012"},
+    E("ea", 222, I(2)), E("ea", 333, I(3)), E("ea", 777, I(-1)),
+    E("ea", 777, I(4)), UNDER("ea", D(60), I(0)), UNDER("ea", D(86400), I(1)),
+    E("ead", D(333.33), I(3)), E("ead", D(-777), I(-1)), E("ead", D(-777), I(4)),
+    UNDER("ead", D(60), I(0)), UNDER("ead", D(86400), I(1)),
+    E("eb", 0, I(0)), E("eb", 1, I(1)), E("eb", 777, I(2)), E("eb", 777, I(-1)),
+    N("nea", "seconde dans min", I(0)), N("nea", "secondes dans jour", I(1)),
+    N("nea", "nombre 222", I(2)), N("nea", "nombre 333", I(3)), N("nea", "", I(4)),
+    N("nead", "seconde dans jour", I(1)), N("nead", "date (fraction de jour)", I(2)),
+    N("nead", "nombre 333.33", I(3)), N("nead", "", I(-1)),
+    N("nsa", "SA fictive", I(0)), N("nsa", "", I(1)),
+    N("nsad", "SA fictive", I(0)), N("nsad", "", I(-1)),
+    N("neb", "EB fictive 0", I(0)), N("neb", "EB fictive 1", I(1)), N("neb", "", I(2)),
+    N("nsb", "relais A", I(0)), N("nsb", "relais D", I(3)), N("nsb", "", I(4)),
+    N("titre", TITRE),
+    N("detail", DETAIL),
+    N("titreparam", TITRE, I(123)),
+    N("detailparam", DETAIL, I(-5)),
+    N("titreparamdouble", TITRE, D(NAN)),
+    N("detailparamdouble", DETAIL, D(-1.0)),
     /* channel numbers as doubles */
-    {"eadouble", {D(3.0)}, EQ, D(333.33), 0}, {"eadouble", {D(3.4)}, EQ, D(333.33), 0},
-    {"eadouble", {D(3.49999)}, EQ, D(333.33), 0}, {"eadouble", {D(3.5)}, EQ, D(-777), 0},
-    {"eadouble", {D(2.5)}, DT, 0, 0}, {"ead", {I(2)}, DT, 0, 0},
-    {"eadouble", {D(4294967298.0)}, DT, 0, 0}, {"pead", {I(2)}, DT, 0, 0}, {"eadouble", {D(-0.4)}, RG, D(60), 0},
-    {"eadouble", {D(-0.5)}, RG, D(60), 0}, {"eadouble", {D(-1.5)}, EQ, D(-777), 0},
-    {"eadouble", {TWO32}, RG, D(60), 0}, {"eadouble", {D(4294967299.0)}, EQ, D(333.33), 0},
-    {"eadouble", {D(4294967295.0)}, EQ, D(-777), 0}, {"eadouble", {D(2147483648.0)}, EQ, D(-777), 0},
-    {"eadouble", {QNAN}, RG, D(60), 0}, {"eadouble", {D(INFINITY)}, RG, D(60), 0},
-    {"eadouble", {D(-INFINITY)}, RG, D(60), 0}, {"eadouble", {TWO63}, RG, D(60), 0},
-    {"eadouble", {TWO63 | (1ull << 63)}, RG, D(60), 0}, {"eadouble", {D(1e300)}, RG, D(60), 0},
-    {"neadouble", {D(2.0)}, TX, 0, "date (fraction de jour)"}, {"neadouble", {D(1.5)}, TX, 0, "date (fraction de jour)"},
-    {"neadouble", {D(4294967298.0)}, TX, 0, "date (fraction de jour)"}, {"neadouble", {D(2147483648.0)}, TX, 0, ""},
-    {"neadouble", {D(0.5)}, TX, 0, "seconde dans min"}, {"neadouble", {SNAN_BITS}, TX, 0, "seconde dans min"},
-    {"nsadouble", {D(0.4)}, TX, 0, "SA fictive"}, {"nsadouble", {D(0.6)}, TX, 0, ""},
-    {"nebdouble", {D(0.5)}, TX, 0, "EB fictive 0"}, {"nebdouble", {D(7.0)}, TX, 0, ""},
-    {"nsbdouble", {D(3.0)}, TX, 0, "relais D"}, {"nsbdouble", {D(-0.5)}, TX, 0, "relais A"},
-    {"ebdouble", {D(1.0)}, EQ, D(1.0), 0}, {"ebdouble", {D(2.0)}, EQ, D(777.0), 0},
-    {"ebdouble", {D(0.0)}, EQ, D(0.0), 0}, {"ebdouble", {D(4294967297.0)}, EQ, D(1.0), 0},
+    E("eadouble", D(333.33), D(3.0)), E("eadouble", D(333.33), D(3.4)),
+    E("eadouble", D(333.33), D(3.49999)), E("eadouble", D(-777), D(3.5)),
+    NOW("eadouble", D(2.5)), NOW("ead", I(2)),
+    NOW("eadouble", D(4294967298.0)), NOW("pead", I(2)), UNDER("eadouble", D(60), D(-0.4)),
+    UNDER("eadouble", D(60), D(-0.5)), E("eadouble", D(-777), D(-1.5)),
+    UNDER("eadouble", D(60), TWO32), E("eadouble", D(333.33), D(4294967299.0)),
+    E("eadouble", D(-777), D(4294967295.0)), E("eadouble", D(-777), D(2147483648.0)),
+    UNDER("eadouble", D(60), QNAN), UNDER("eadouble", D(60), D(INFINITY)),
+    UNDER("eadouble", D(60), D(-INFINITY)), UNDER("eadouble", D(60), TWO63),
+    UNDER("eadouble", D(60), TWO63 | (1ull << 63)), UNDER("eadouble", D(60), D(1e300)),
+    N("neadouble", "date (fraction de jour)", D(2.0)), N("neadouble", "date (fraction de jour)", D(1.5)),
+    N("neadouble", "date (fraction de jour)", D(4294967298.0)), N("neadouble", "", D(2147483648.0)),
+    N("neadouble", "seconde dans min", D(0.5)), N("neadouble", "seconde dans min", SNAN_BITS),
+    N("nsadouble", "SA fictive", D(0.4)), N("nsadouble", "", D(0.6)),
+    N("nebdouble", "EB fictive 0", D(0.5)), N("nebdouble", "", D(7.0)),
+    N("nsbdouble", "relais D", D(3.0)), N("nsbdouble", "relais A", D(-0.5)),
+    E("ebdouble", D(1.0), D(1.0)), E("ebdouble", D(777.0), D(2.0)),
+    E("ebdouble", D(0.0), D(0.0)), E("ebdouble", D(1.0), D(4294967297.0)),
     /* single precision and pointer results */
-    {"eas", {I(0)}, EQ, 0x429B8A3D, 0}, {"eas", {I(3)}, EQ, 0x429B8A3D, 0}, {"eas", {I(-5)}, EQ, 0x429B8A3D, 0},
-    {"pead", {I(3)}, EQ, D(333.33), 0}, {"pead", {I(9)}, EQ, D(-777), 0}, {"pead", {I(0)}, RG, D(60), 0},
-    {"peas", {I(3)}, EQ, F(333.33f), 0}, {"peas", {I(9)}, EQ, F(-777.0f), 0}, {"peas", {I(1)}, RG, D(86400), 0},
+    E("eas", 0x429B8A3D, I(0)), E("eas", 0x429B8A3D, I(3)), E("eas", 0x429B8A3D, I(-5)),
+    E("pead", D(333.33), I(3)), E("pead", D(-777), I(9)), UNDER("pead", D(60), I(0)),
+    E("peas", F(333.33f), I(3)), E("peas", F(-777.0f), I(9)), UNDER("peas", D(86400), I(1)),
 };
 
 /* Writes read back through every read-back name. */
 void check_reads(const char *op, uint64_t argv0, uint64_t want)
 {
-    run({op, {argv0}, EQ, want, 0});
+    run(E(op, want, argv0));
 }
 
 void outputs(void)
@@ -159,13 +189,12 @@ void outputs(void)
     int n = entries_of(dll, "sa", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         const uint64_t a[][2] = {{I(0), I(-1)}, {I(0), I(65536 + 5)}, {I(1), I(9)}};
-        CHECK((int32_t)call(w[i], a[0], &k) == -1, "sa(0, -1)");
+        check_call(w[i], a[0], I(-1));
         check_reads("rsa", I(0), 65535);
-        CHECK((int32_t)call(w[i], a[1], &k) == 65541, "sa(0, 65541)");
+        check_call(w[i], a[1], I(65541));
         check_reads("rsa", I(0), 5);
-        CHECK((int32_t)call(w[i], a[2], &k) == 777, "sa(1, 9)");
+        check_call(w[i], a[2], I(777));
         check_reads("rsa", I(0), 5);
         check_reads("rsa", I(1), 777);
     }
@@ -173,29 +202,27 @@ void outputs(void)
     n = entries_of(dll, "sad", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         const uint64_t a[][2] = {{I(0), D(2.5 + i)}, {I(1), D(7.0)}, {I(0), SNAN_BITS}};
-        CHECK(call(w[i], a[0], &k) == D(2.5 + i), "sad(0, %g)", 2.5 + i);
+        check_call(w[i], a[0], D(2.5 + i));
         check_reads("rsad", I(0), D(2.5 + i));
         check_reads("rsa", I(0), 5);   /* the integer view is a separate output */
-        CHECK(call(w[i], a[1], &k) == D(-777), "sad(1, 7)");
+        check_call(w[i], a[1], D(-777));
         check_reads("rsad", I(0), D(2.5 + i));
         /* a signalling NaN is kept, and comes back quiet */
-        CHECK(call(w[i], a[2], &k) == (SNAN_BITS | QNAN), "sad(0, sNaN)");
+        check_call(w[i], a[2], (SNAN_BITS | QNAN));
         check_reads("rsad", I(0), SNAN_BITS | QNAN);
     }
 
     n = entries_of(dll, "sb", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         const uint64_t on[2] = {I(2), I(1)}, five[2] = {I(2), I(5)}, bad[2] = {I(4), I(1)}, neg[2] = {I(-1), I(1)};
-        CHECK(call(w[i], on, &k) == 1, "sb(2, 1)");
+        check_call(w[i], on, 1);
         check_reads("rsb", I(2), 1);
-        CHECK(call(w[i], five, &k) == 5, "sb(2, 5)");
+        check_call(w[i], five, 5);
         check_reads("rsb", I(2), 0);
-        CHECK(call(w[i], bad, &k) == 777, "sb(4, 1)");
-        CHECK(call(w[i], neg, &k) == 777, "sb(-1, 1)");
+        check_call(w[i], bad, 777);
+        check_call(w[i], neg, 777);
         check_reads("rsb", I(-1), 777);
         check_reads("rsb", I(4), 777);
     }
@@ -210,9 +237,8 @@ void outputs(void)
     for (int i = 0; i < n; ++i)
         for (const auto &r : relays) {
             g_context = w[i].label;
-            char k;
             const uint64_t a[2] = {D(r.n), D(r.etat)};
-            CHECK(call(w[i], a, &k) == D(r.ret), "sbdouble(%g, %g)", r.n, r.etat);
+            check_call(w[i], a, D(r.ret));
             if (r.on >= 0)
                 check_reads("rsbdouble", D(r.n), D(r.on));
         }
@@ -221,14 +247,13 @@ void outputs(void)
     n = entries_of(dll, "sadouble", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         const uint64_t a[2] = {D(0.0), D(12.75 + i)}, b[2] = {D(1.0), D(3.0)}, c[2] = {TWO32, D(-0.0)};
-        CHECK(call(w[i], a, &k) == D(12.75 + i), "sadouble(0, %g)", 12.75 + i);
+        check_call(w[i], a, D(12.75 + i));
         check_reads("rsadouble", D(0.0), D(12.75 + i));
         check_reads("rsad", I(0), D(12.75 + i));
-        CHECK(call(w[i], b, &k) == D(-777.0), "sadouble(1, 3)");
+        check_call(w[i], b, D(-777.0));
         check_reads("rsadouble", D(0.4), D(12.75 + i));
-        CHECK(call(w[i], c, &k) == D(-0.0), "sadouble(2^32, -0)");
+        check_call(w[i], c, D(-0.0));
         check_reads("rsadouble", D(0.0), D(-0.0));
     }
     check_reads("rsa", I(0), 5);
@@ -237,12 +262,11 @@ void outputs(void)
     n = entries_of(dll, "sas", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         const uint64_t a[2] = {I(0), F(1.5f)}, b[2] = {I(1), F(1.5f)}, c[2] = {I(0), 0x00000001};
-        CHECK(call(w[i], a, &k) == F(1.5f), "sas(0, 1.5)");
+        check_call(w[i], a, F(1.5f));
         check_reads("rsad", I(0), D(1.5));
-        CHECK(call(w[i], b, &k) == F(-777.0f), "sas(1, 1.5)");
-        CHECK(call(w[i], c, &k) == 0x00000001, "sas(0, least subnormal single)");
+        check_call(w[i], b, F(-777.0f));
+        check_call(w[i], c, 0x00000001);
         check_reads("rsad", I(0), D(1.401298464324817e-45));
     }
     struct { double stored; uint32_t single; } narrow[] = {
@@ -268,16 +292,13 @@ void outputs(void)
     n = entries_of(dll, "psad", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        char k;
         double v = 2.25;
         const uint64_t a[2] = {I(0), P(&v)}, b[2] = {I(1), P(&v)}, z[2] = {I(0), 0};
-        uint64_t p = call(w[i], a, &k);
-        CHECK(*(const uint64_t *)(uintptr_t)p == D(2.25) && v == 2.25, "psad(0, &2.25)");
+        check_call(w[i], a, D(2.25));
+        CHECK(v == 2.25, "%s(0, &2.25) left the caller's double at %.17g, expected 2.25", w[i].label, v);
         check_reads("rsad", I(0), D(2.25));
-        p = call(w[i], b, &k);
-        CHECK(*(const uint64_t *)(uintptr_t)p == D(-777.0), "psad(1, &2.25)");
-        p = call(w[i], z, &k);
-        CHECK(p && *(const uint64_t *)(uintptr_t)p == D(-777.0), "psad(0, NULL)");
+        check_call(w[i], b, D(-777.0));
+        check_call(w[i], z, D(-777.0));
         check_reads("rsad", I(0), D(2.25));
     }
 
@@ -289,9 +310,12 @@ void outputs(void)
     const uint64_t three[1] = {I(3)};
     const uint64_t *pd = (const uint64_t *)(uintptr_t)call(pe[0], three, &k);
     const uint32_t *ps = (const uint32_t *)(uintptr_t)call(pf[1], three, &k);
-    run({"ea", {I(2)}, EQ, 222, 0});
-    run({"eadouble", {D(4.0)}, EQ, D(-777), 0});
-    CHECK(*pd == D(333.33) && *ps == F(333.33f), "values behind pointers changed by other calls");
+    run(E("ea", 222, I(2)));
+    run(E("eadouble", D(-777), D(4.0)));
+    CHECK(*pd == D(333.33), "the double behind the pointer of %s(3) became %.17g after other calls, expected "
+          "333.33", pe[0].label, dval(*pd));
+    CHECK(*ps == F(333.33f), "the single behind the pointer of %s(3) became %.9g after other calls, expected %.9g",
+          pf[1].label, (double)fval(*ps), (double)333.33f);
     g_context = "";
 }
 
@@ -312,23 +336,37 @@ typedef double (__cdecl *CdcDID)(int, double);
 typedef double (__cdecl *CdcDDD)(double, double);
 typedef float (__cdecl *CdcFIF)(int, float);
 
+/* One call through a typed pointer: what it gave, and what it should. */
+void typed_is(const char *call, double got, double want)
+{
+    CHECK(got == want, "%s gave %.17g, expected %.17g", call, got, want);
+}
+
 void typed(void)
 {
 #define FN(T, name) ((T)entry(dll, name))
-    CHECK(FN(RegIII, "sa")(0, 77) == 77 && FN(RegII, "rsa")(0) == 77, "register sa/rsa");
-    CHECK(FN(StdIII, "stdsa")(0, 78) == 78 && FN(RegII, "rsa")(0) == 78, "stdcall sa");
-    CHECK(FN(CdcIII, "_csa")(0, 79) == 79 && FN(RegII, "rsa")(0) == 79, "cdecl sa");
-    CHECK(FN(RegIII, "sb")(3, 1) == 1 && FN(RegII, "rsb")(3) == 1, "register sb/rsb");
-    CHECK(FN(RegDID, "sad")(0, 4.5) == 4.5 && FN(StdDD, "stdrsadouble")(0.0) == 4.5, "register sad");
-    CHECK(FN(StdDID, "stdsad")(0, 5.5) == 5.5, "stdcall sad");
-    CHECK(FN(CdcDID, "_csad")(0, 6.5) == 6.5, "cdecl sad");
-    CHECK(FN(RegDDD, "sadouble")(7.5, 0.0) == 7.5 && FN(RegDID, "sad")(1, 0.0) == -777.0, "register sadouble");
-    CHECK(FN(StdDDD, "stdsadouble")(0.0, 8.5) == 8.5, "stdcall sadouble");
-    CHECK(FN(CdcDDD, "_csadouble")(0.0, 9.5) == 9.5, "cdecl sadouble");
-    CHECK(FN(RegDDD, "sbdouble")(1.0, 2.0) == 1.0 && FN(RegII, "rsb")(2) == 1, "register sbdouble");
-    CHECK(FN(StdFIF, "stdsas")(0, 0.25f) == 0.25f && FN(CdcFIF, "_csas")(1, 0.25f) == -777.0f, "single sas");
+    typed_is("register sa(0, 77)", FN(RegIII, "sa")(0, 77), 77);
+    typed_is("then register rsa(0)", FN(RegII, "rsa")(0), 77);
+    typed_is("stdcall stdsa(0, 78)", FN(StdIII, "stdsa")(0, 78), 78);
+    typed_is("then register rsa(0)", FN(RegII, "rsa")(0), 78);
+    typed_is("cdecl _csa(0, 79)", FN(CdcIII, "_csa")(0, 79), 79);
+    typed_is("then register rsa(0)", FN(RegII, "rsa")(0), 79);
+    typed_is("register sb(3, 1)", FN(RegIII, "sb")(3, 1), 1);
+    typed_is("then register rsb(3)", FN(RegII, "rsb")(3), 1);
+    typed_is("register sad(0, 4.5)", FN(RegDID, "sad")(0, 4.5), 4.5);
+    typed_is("then stdcall stdrsadouble(0.0)", FN(StdDD, "stdrsadouble")(0.0), 4.5);
+    typed_is("stdcall stdsad(0, 5.5)", FN(StdDID, "stdsad")(0, 5.5), 5.5);
+    typed_is("cdecl _csad(0, 6.5)", FN(CdcDID, "_csad")(0, 6.5), 6.5);
+    typed_is("register sadouble(0.0, 7.5)", FN(RegDDD, "sadouble")(7.5, 0.0), 7.5);
+    typed_is("register sad(1, 0.0)", FN(RegDID, "sad")(1, 0.0), -777.0);
+    typed_is("stdcall stdsadouble(0.0, 8.5)", FN(StdDDD, "stdsadouble")(0.0, 8.5), 8.5);
+    typed_is("cdecl _csadouble(0.0, 9.5)", FN(CdcDDD, "_csadouble")(0.0, 9.5), 9.5);
+    typed_is("register sbdouble(1.0, 2.0)", FN(RegDDD, "sbdouble")(1.0, 2.0), 1.0);
+    typed_is("then register rsb(2)", FN(RegII, "rsb")(2), 1);
+    typed_is("stdcall stdsas(0, 0.25)", FN(StdFIF, "stdsas")(0, 0.25f), 0.25f);
+    typed_is("cdecl _csas(1, 0.25)", FN(CdcFIF, "_csas")(1, 0.25f), -777.0f);
     double v = 10.5;
-    CHECK(*FN(RegPIP, "psad")(0, &v) == 10.5, "register psad");
+    typed_is("register psad(0, &10.5)", *FN(RegPIP, "psad")(0, &v), 10.5);
 #undef FN
 }
 

@@ -69,22 +69,30 @@ static bool cycle(const char *path, int i)
     for (int k = 0; k < 4; k++)
         CHECK(stdrsb(k) == 0, "rsb(%d) = %d at load", k, stdrsb(k));
 
-    /* Every output written, each way, and read back. */
-    int v = 1000 + i;
-    CHECK(stdsa(0, v) == v && _crsa(0) == v, "sa(0, %d) read back %d", v, _crsa(0));
-    double d = 0.5 + i;
-    CHECK(dbits(stdsad(0, d)) == dbits(d) && dbits(stdrsad(0)) == dbits(d), "sad(0, %g)", d);
-    for (int k = 0; k < 4; k++)
-        CHECK(stdsb(k, 1) == 1 && stdrsb(k) == 1, "sb(%d, 1) read back %d", k, stdrsb(k));
+    /* Every output written, each way, and read back: each call checked on
+       its own, with what it gave. */
+    int v = 1000 + i, got;
+    CHECK((got = stdsa(0, v)) == v, "sa(0, %d) gave %d", v, got);
+    CHECK((got = _crsa(0)) == v, "after sa(0, %d), rsa(0) gave %d", v, got);
+    double d = 0.5 + i, gd;
+    CHECK(dbits(gd = stdsad(0, d)) == dbits(d), "sad(0, %g) gave %g", d, gd);
+    CHECK(dbits(gd = stdrsad(0)) == dbits(d), "after sad(0, %g), rsad(0) gave %g", d, gd);
+    for (int k = 0; k < 4; k++) {
+        CHECK((got = stdsb(k, 1)) == 1, "sb(%d, 1) gave %d", k, got);
+        CHECK((got = stdrsb(k)) == 1, "after sb(%d, 1), rsb(%d) gave %d", k, k, got);
+    }
     const char *t = stdsadstr("0", "2.5");
-    CHECK(t && !strcmp(t, " 2.50000000000000E+000") && dbits(stdrsad(0)) == dbits(2.5),
-          "sadstr(\"0\", \"2.5\") gave \"%s\"", t ? t : "(null)");
+    CHECK(t && !strcmp(t, " 2.50000000000000E+000"), "sadstr(\"0\", \"2.5\") gave \"%s\", expected "
+          "\" 2.50000000000000E+000\"", t ? t : "(null)");
+    CHECK(dbits(gd = stdrsad(0)) == dbits(2.5), "after sadstr(\"0\", \"2.5\"), rsad(0) gave %g", gd);
     t = stdsbstr("3", "0");
-    CHECK(t && !strcmp(t, " 0.00000000000000E+000") && stdrsb(3) == 0,
-          "sbstr(\"3\", \"0\") gave \"%s\"", t ? t : "(null)");
+    CHECK(t && !strcmp(t, " 0.00000000000000E+000"), "sbstr(\"3\", \"0\") gave \"%s\", expected "
+          "\" 0.00000000000000E+000\"", t ? t : "(null)");
+    CHECK((got = stdrsb(3)) == 0, "after sbstr(\"3\", \"0\"), rsb(3) gave %d", got);
     double w = -1.25;
     double *p = psad(0, &w);
-    CHECK(p && dbits(*p) == dbits(w) && dbits(stdrsad(0)) == dbits(w), "psad(0, -1.25)");
+    CHECK(p && dbits(*p) == dbits(w), "psad(0, -1.25) pointed to %g", p ? *p : 0.0);
+    CHECK(dbits(gd = stdrsad(0)) == dbits(w), "after psad(0, -1.25), rsad(0) gave %g", gd);
 
     BOOL freed = FreeLibrary(dll);
     CHECK(freed, "FreeLibrary failed: %lu", GetLastError());

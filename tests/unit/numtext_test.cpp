@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "bits.h"
+#include "known.h"
 #include "numtext.h"
 
 namespace {
@@ -45,132 +46,24 @@ std::string hex(uint64_t b)
     return s;
 }
 
-struct TextCase { uint64_t x; const char *text; };
-
-std::vector<TextCase> text_cases()
-{
-    return {
-        {bits_of(0.0),                   " 0.00000000000000E+000"},
-        {NEG_ZERO,                       "-0.00000000000000E+000"},
-        {bits_of(1.0),                   " 1.00000000000000E+000"},
-        {bits_of(59.0),                  " 5.90000000000000E+001"},
-        {bits_of(86399.0),               " 8.63990000000000E+004"},
-        {bits_of(222.0),                 " 2.22000000000000E+002"},
-        {bits_of(333.0),                 " 3.33000000000000E+002"},
-        {bits_of(333.33),                " 3.33330000000000E+002"},
-        {bits_of(777.0),                 " 7.77000000000000E+002"},
-        {bits_of(-777.0),                "-7.77000000000000E+002"},
-        {bits_of((double)77.77f),        " 7.77699966430664E+001"},
-        {bits_of(43831.5),               " 4.38315000000000E+004"},
-        {bits_of(0.00001),               " 1.00000000000000E-005"},
-        {bits_of(0.1),                   " 1.00000000000000E-001"},
-        {0x3FB9999999999990ull,          " 1.00000000000000E-001"},   // 0.09999999999999987: not scaled by ten
-        {bits_of(1.5e300),               " 1.50000000000000E+300"},
-        {0x6FE29D7E178CD845ull,          " 9.03138842493211E+230"},   // the division chain's roundings
-        {0x582163FB2D8DBD7Full,          " 3.42611307429703E+116"},   // decide the last digit
-        {bits_of(DBL_MAX),               " 1.79769313486232E+308"},
-        {1,                              " 4.94065645841247E-324"},   // smallest subnormal
-        {bits_of(0.12345678901234529),   " 1.23456789012346E-001"},   // nearest would end ...345
-        {bits_of(123456789012344.5),     " 1.23456789012345E+014"},   // an exact half goes up
-        {bits_of(1.9999999999999998),    "  2.0000000000000E+000"},   // 14 digits, 21 + 1 blank
-        {bits_of(-1.9999999999999998),   " -2.0000000000000E+000"},
-        {bits_of(0.9999999999999999),    "  1.0000000000000E+000"},
-        {0x3FEFFFFFFFFFFFFEull,          " 1.00000000000000E+000"},   // 1 - 2^-52: carry into the guard
-        {bits_of(9.999999999999998),     "  1.0000000000000E+001"},
-        {bits_of(99999999999999.97),     " 1.000000000000000E+014"},  // 16 digits, 23 characters
-        {bits_of(9999999999999996.0),    " 1.000000000000000E+016"},
-        {0x7FF8000000000000ull,          "                   Nan"},
-        {0xFFF8000000000000ull,          "                   Nan"},
-        {0x7FF0000000000001ull,          "                   Nan"},   // signalling
-        {POS_INF,                        "                  +Inf"},
-        {NEG_INF,                        "                  -Inf"},
-    };
-}
+/* The known cases, shared with the MPFR model's tests and the win32 host. */
+std::vector<known::Text> text_cases() { return known::texts(KNOWN_DIR); }
 
 TEST(NumText, NumberTexts)
 {
     for (const auto &c : text_cases())
-        EXPECT_EQ(text_of(c.x), c.text) << hex(c.x) << " (" << double_of(c.x) << ")";
+        EXPECT_EQ(text_of(c.x), c.text) << hex(c.x) << " (" << double_of(c.x) << ") " << c.note;
 }
 
-struct ValueCase { std::string text; uint64_t x; };
-
-std::vector<ValueCase> value_cases()
-{
-    return {
-        {"", 0},
-        {"   ", 0},
-        {" 12", bits_of(12.0)},
-        {"\t12", bits_of(12.0)},
-        {"12 ", 0},
-        {"12\t", 0},
-        {"\n12", 0},
-        {"\r12", 0},
-        {"+5", bits_of(5.0)},
-        {"- 5", 0},
-        {"+-5", 0},
-        {"-0", NEG_ZERO},
-        {"-0.0e5", NEG_ZERO},
-        {"00012", bits_of(12.0)},
-        {"1.", bits_of(1.0)},
-        {".5", bits_of(0.5)},
-        {"-.5", bits_of(-0.5)},
-        {".", 0},
-        {"-", 0},
-        {"-.", 0},
-        {".e5", 0},
-        {"1,5", 0},
-        {"1..5", 0},
-        {"1e", 0},
-        {"1e+", 0},
-        {"1e-", 0},
-        {"1E5", bits_of(100000.0)},
-        {"1.5E+3", bits_of(1500.0)},
-        {"25E-1", bits_of(2.5)},
-        {"1e5.5", 0},
-        {"1e 5", 0},
-        {"$10", 0},
-        {"0x10", 0},
-        {"Nan", 0},
-        {"Inf", 0},
-        {"                   Nan", 0},
-        {"                  +Inf", 0},
-        {"                  -Inf", 0},
-        {std::string("1\0" "2", 3), 0},
-        {" 3.33330000000000E+002", bits_of(333.33)},
-        {"-7.77000000000000E+002", bits_of(-777.0)},
-        {"619198.79704623", bits_of(std::nextafter(619198.79704623, 0.0))},  // rounded twice
-        // Digits past 2^64 round in the accumulator: the first reading is not
-        // the nearest double, the second not what a double accumulator gives.
-        {"553451734621862912132794651", 0x457C9CDF6A6F2F50ull},
-        {"5386645458324682667657529712", 0x45B167BA8B6A8EB2ull},
-        // More of the device's readings, each one away from the nearest double:
-        {"0.5425105025739245801434987", 0x3FE15C3EFC495436ull},   // a long fraction
-        {"9745249e-270", 0x0953A3B270149127ull},
-        {"1135.965919627351e-309", 0x006986C72D230F73ull},        // subnormal
-        {"1.0000000000000000000000000", bits_of(1.0)},            // divided by 10^25
-        {"2.5e-324", 1},
-        {"1e-400", 0},
-        {"-1e-400", NEG_ZERO},
-        {"1e400", POS_INF},
-        {"-1e400", NEG_INF},
-        {"1e99999999999", POS_INF},
-        {"-1e99999999999", NEG_INF},
-        {"1e-99999999999", 0},
-        {"-1e-99999999999", NEG_ZERO},
-        {"0e99999999999", 0},
-        {"-0e99999999999", NEG_ZERO},
-        {"0.000e+99999999999999999999", 0},
-        {std::string(254, '0') + "1", bits_of(1.0)},   // 255 characters: still read
-        {std::string(255, '0') + "1", 0},              // 256: too long
-        {std::string(256, '1'), 0},
-    };
-}
+/* Where the device leaves the result open (beyond the double range, an
+   exponent beyond 9862), the library's own choice: the infinity or the
+   zero of the text's sign (the README's table). */
+std::vector<known::Reading> value_cases() { return known::readings(KNOWN_DIR); }
 
 TEST(NumText, TextsReadAsNumbers)
 {
     for (const auto &c : value_cases())
-        EXPECT_EQ(hex(value_of(c.text)), hex(c.x)) << '"' << c.text << '"';
+        EXPECT_EQ(hex(value_of(c.text)), hex(c.x)) << '"' << c.text << "\" " << c.note;
 }
 
 TEST(NumText, ArgumentTextIsReadUpToItsTerminator)
