@@ -387,8 +387,9 @@ static void md_row(FILE *f, const Row &r)
     double ns, base;
     row_at(r, s, &ns, &base);
     bool ok = ns / base <= r.limit;
-    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n", json(r.what), STATES[s].name, ns,
-            r.self ? "under 037F" : json(r.base), base, ns / base, r.limit, ok ? "met" : "**missed**");
+    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n", r.what + strspn(r.what, " "),
+            STATES[s].name, ns, r.self ? "under 037F" : r.base, base, ns / base, r.limit,
+            ok ? "met" : "**missed**");
 }
 
 static void write_markdown(const char *path)
