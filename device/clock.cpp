@@ -11,16 +11,18 @@
  * from the fields, and a field out of range gives the split of 0.0, that is
  * midnight.  Only the date-time value needs arithmetic: one division and
  * one sum rounded to doubles, made exactly so in integers (see
- * fraction_de()), which no host setting can touch.  The split, which the
- * entry points do not use, is double arithmetic inside an FPU scope, run
- * by x87_run().  Nothing is kept between calls: any thread may read the
- * clock at any time.
+ * fraction_de(); date_vite() makes both roundings at once where the first
+ * cannot change the second), which no host setting can touch.  The split,
+ * which the entry points do not use, is double arithmetic inside an FPU
+ * scope, run by x87_run().  Nothing is kept between calls: any thread may
+ * read the clock at any time.
  */
 #include "clock.h"
 
 #include "bits.h"
 #include "fpuscope.h"
 #include "ieee.h"
+#include "move8.h"
 #include "x87stack.h"
 
 #if defined(_WIN32)
@@ -54,28 +56,37 @@ static HorlogeSource source = lecture_systeme;
 void horloge_source(HorlogeSource src) { source = src ? src : lecture_systeme; }
 
 /* The platform's clock called straight, and a test's through the pointer. */
-HorlogeLecture HORLOGELOCALE(void) { return source == lecture_systeme ? lecture_systeme() : source(); }
+static inline __attribute__((always_inline)) HorlogeLecture lire(void)
+{
+    return __builtin_expect(source == lecture_systeme, 1) ? lecture_systeme() : source();
+}
+
+HorlogeLecture HORLOGELOCALE(void) { return lire(); }
 
 static const uint16_t jours_du_mois[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 static bool bissextile(uint32_t a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
 
-int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour)
+/* Days from 1 March to the first of each month, in years that begin on
+   1 March, so that the leap day ends the year: (153 m + 2) / 5. */
+static const uint16_t jours_avant[12] = {0, 31, 61, 92, 122, 153, 184, 214, 245, 275, 306, 337};
+
+static inline int32_t jour_de_date(uint32_t annee, uint32_t mois, uint32_t jour)
 {
-    if (annee < 1 || annee > 9999 || mois < 1 || mois > 12 || jour < 1)
+    if (annee - 1 > 9998 || mois - 1 > 11 || jour < 1)
         return 0;
     uint32_t longueur = jours_du_mois[mois - 1] + (mois == 2 && bissextile(annee));
     if (jour > longueur)
         return 0;
-
-    /* Years begin on 1 March, so that the leap day ends the year. */
     uint32_t m, y;
     if (mois > 2) { m = mois - 3u; y = annee; }
     else          { m = mois + 9u; y = annee - 1u; }
-    uint32_t c = y / 100, r = y - 100 * c;
-    uint32_t n = (146097 * c) / 4 + (1461 * r) / 4 + (153 * m + 2) / 5 + jour;
+    uint32_t c = y / 100;
+    uint32_t n = 365 * y + y / 4 - c + c / 4 + jours_avant[m] + jour;
     return (int32_t)(n - 693900u);
 }
+
+int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour) { return jour_de_date(annee, mois, jour); }
 
 static const uint32_t MS_JOUR = 86400000, MS_HEURE = 3600000, MS_MINUTE = 60000, MS_SECONDE = 1000;
 
@@ -163,6 +174,46 @@ static f64 bits_of_fraction(Fraction x) { return (uint64_t)(1023 + x.e) << 52 | 
 /* The time-of-day fraction of t milliseconds, as double bits. */
 static f64 fraction_bits(uint32_t t) { return t ? bits_of_fraction(fraction_de(t)) : 0; }
 
+/*
+ * The sum |d| + x in one rounding, for 2^11 <= |d| < 2^22 (days after
+ * August 1905 or before April 1894).  In units of |d|'s last place,
+ * 2^(l - 52), x is F = t x 2^(42 - l) / 84,375, of whole part Q and
+ * fraction R / 84,375.  The product P = t x ceil(2^(86 - l) / 84,375) is
+ * F x 2^44 and an excess below t < 2^26.4, so its whole part above bit 44
+ * is Q, and its bits 12 to 43 are a fraction f / 2^32 within 2^-17.6 of
+ * R / 84,375 (the excess cannot carry into Q: R / 84,375 stays at least
+ * 2^-16.4 below one).
+ *
+ * The double x is within 2^-(l + 2) units of F (half its own last place,
+ * x < 1), so where F is farther than that from the half between two whole
+ * numbers, x rounds to the same Q or Q + 1 as F does, and bit 43 of P says
+ * which.  f tells it with its own error added: farther from 1/2 than
+ * 2^-(l + 2) + 2^-17.  The nearer cases, about one reading in 30,000, are
+ * left to the sum of the rounded fraction.  No remainder is worked out, so
+ * the reading's time reaches the result in a short chain.
+ */
+static constexpr int L_VITE = 11;
+static constexpr uint64_t vite(int l) { return inverse(86 - l).lo; }
+static constexpr uint64_t QUOTIENTS_VITE[22 - L_VITE] = {vite(11), vite(12), vite(13), vite(14), vite(15), vite(16),
+                                                          vite(17), vite(18), vite(19), vite(20), vite(21)};
+
+static inline __attribute__((always_inline)) bool date_vite(uint32_t a, uint32_t t, int l, uint32_t signe, f64 *out)
+{
+    uint64_t m = QUOTIENTS_VITE[l - L_VITE];
+    uint64_t bas = (uint64_t)t * (uint32_t)m;
+    uint64_t p = (uint64_t)t * (uint32_t)(m >> 32) + (bas >> 32);      /* P / 2^32 */
+    uint32_t f = (uint32_t)p << 20 | (uint32_t)bas >> 12;
+    uint32_t marge = (1u << (30 - l)) + (1u << 15);
+    if (__builtin_expect(f - (0x80000000u - marge) <= 2 * marge, 0))
+        return false;
+    /* |d| x 2^(52 - l) + Q rounded, under the exponent less one (the
+       significand's own top bit makes it whole) and d's sign. */
+    uint32_t an = a << (31 - l);
+    uint32_t haut = (an >> 11) + ((uint32_t)(1022 + l) << 20) + signe;
+    *out = ((uint64_t)haut << 32 | an << 21) + ((p + (1u << 11)) >> 12);
+    return true;
+}
+
 /* d + x for d >= 0, d - x for d < 0, rounded to a double: the sum of |d|
    and x in units of |d|'s last place, rounded to nearest, ties to even,
    with d's sign.  It stays below the next power of two, as x stays more
@@ -171,10 +222,14 @@ static f64 date_bits(int32_t d, uint32_t t)
 {
     if (t == 0)
         return f64_of_i32(d);
+    uint32_t a = d < 0 ? 0u - (uint32_t)d : (uint32_t)d;
+    uint32_t signe = d < 0 ? 1u << 31 : 0;
+    f64 v;
+    if (a >= 1u << L_VITE && date_vite(a, t, 31 - __builtin_clz(a), signe, &v))
+        return v;
     Fraction f = fraction_de(t);
     if (d == 0)
         return bits_of_fraction(f);
-    uint32_t a = d < 0 ? 0u - (uint32_t)d : (uint32_t)d;
     int l = 31 - __builtin_clz(a);                  /* 0 to 21 */
     int sh = l - f.e;                               /* 1 to 48 */
     /* |d| x 2^(52 - l) in the halves of a 64-bit significand (|d| moved up
@@ -262,13 +317,13 @@ HeureParts HEUREDEFRACTION(f64 x)
 
 uint16_t SECONDEDANSMIN(void)
 {
-    HorlogeLecture t = HORLOGELOCALE();
+    HorlogeLecture t = lire();
     return heure_valide(t.heure, t.minute, t.seconde, t.milli) ? t.seconde : 0;
 }
 
 uint32_t SECONDEDANSJOUR(void)
 {
-    HorlogeLecture t = HORLOGELOCALE();
+    HorlogeLecture t = lire();
     if (!heure_valide(t.heure, t.minute, t.seconde, t.milli))
         return 0;
     return ((uint32_t)t.heure * 60 + t.minute) * 60 + t.seconde;
@@ -276,10 +331,16 @@ uint32_t SECONDEDANSJOUR(void)
 
 /* The fraction counts forward from the start of the day on both sides of
    day 0, as in the OLE Automation date; x is its own fractional part.  The
-   value goes to the caller's double in one store. */
+   value goes to the caller's double in one store, which the entry point's
+   load of it takes at once. */
 void DATEFRACTIONDEJOUR(f64 *v)
 {
-    HorlogeLecture t = HORLOGELOCALE();
-    f64 b = date_bits(JOURDEDATE(t.annee, t.mois, t.jour), ms_du_jour(t.heure, t.minute, t.seconde, t.milli));
-    __builtin_memcpy(v, &b, 8);
+    HorlogeLecture t = lire();
+    int32_t d = jour_de_date(t.annee, t.mois, t.jour);
+    uint32_t ms = ms_du_jour(t.heure, t.minute, t.seconde, t.milli);
+    f64 b;
+    /* From 1989 to 2079 the fast sum is worked out for l = 15. */
+    if (!(__builtin_expect((uint32_t)d - (1u << 15) < 1u << 15 && ms != 0, 1) && date_vite((uint32_t)d, ms, 15, 0, &b)))
+        b = date_bits(d, ms);
+    store8(v, b);
 }

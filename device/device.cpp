@@ -2,30 +2,11 @@
 #include "device.h"
 
 #include "clock.h"
+#include "move8.h"
 
 uint16_t MEMOSA;
 alignas(8) f64 MEMOSAD;
 bool MEMOSB[4];
-
-/* One 8-byte load and one 8-byte store, which no other thread can see in
-   halves.  The 32-bit library has only the x87 and SSE for that; the x87
-   would need a free register, which a careless host may not have left. */
-#if defined(__i386__)
-#if defined(__SSE__)
-#define CLOBBERS_XMM0 : "xmm0"
-#else
-#define CLOBBERS_XMM0   /* the compiler uses no SSE register */
-#endif
-static inline void copy8(f64 *dst, const f64 *src)
-{
-    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0" : "=m"(*dst) : "m"(*src) CLOBBERS_XMM0);
-}
-#else
-static inline void copy8(f64 *dst, const f64 *src)
-{
-    __atomic_store_n(dst, __atomic_load_n(src, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
-}
-#endif
 
 static const f64 NOMBRE_333_33 = 0x4074D547AE147AE1ull;   /* 333.33 */
 
