@@ -101,6 +101,7 @@ static const void *volatile sink_p;
 struct Measure {
     char what[64];
     const char *section;
+    bool together;                            /* its section is taken together */
     bool dll;
     std::function<void(long)> loop;
     long n;                                   /* calls per batch */
@@ -109,6 +110,7 @@ struct Measure {
 };
 static std::vector<Measure> measures;
 static const char *section = "";
+static bool together;
 
 static int measure(bool dll, const char *what, std::function<void(long)> loop)
 {
@@ -118,6 +120,7 @@ static int measure(bool dll, const char *what, std::function<void(long)> loop)
     Measure m{};
     snprintf(m.what, sizeof m.what, "%s", what);
     m.section = section;
+    m.together = together;
     m.dll = dll;
     m.loop = std::move(loop);
     measures.push_back(std::move(m));
@@ -126,8 +129,15 @@ static int measure(bool dll, const char *what, std::function<void(long)> loop)
 static int figure(const char *what, std::function<void(long)> loop) { return measure(true, what, std::move(loop)); }
 static int baseline(const char *what, std::function<void(long)> loop) { return measure(false, what, std::move(loop)); }
 
-static double batch(Measure &m, long n)
+/* A batch of n calls, made deeper in the stack by `depth` x 176 bytes:
+   the batches of a measurement run at 25 depths spread over 4 KiB, so that
+   no figure rests on one chance placing of the stack against the data the
+   calls read (a load whose address matches an earlier store's in its low
+   12 bits may wait for it). */
+static double batch(Measure &m, long n, int depth = 0)
 {
+    char *pad = (char *)__builtin_alloca(16 + (size_t)(depth * 176 % 4096));
+    __asm__ volatile("" : : "r"(pad) : "memory");
     int64_t t0 = ticks();
     m.loop(n);
     return (double)(ticks() - t0) * ns_per_tick;
@@ -145,15 +155,25 @@ static void run_all(void)
     }
     /* Each batch of a measurement is taken under every host state in turn,
        starting from another state each time, so that the states of one
-       figure see the machine alike. */
+       figure see the machine alike.  The measurements of a section taken
+       together (the clock's, held against GetLocalTime, whose time moves
+       with the machine's load) go batch by batch in turn as well, so that
+       a figure and its baseline see it alike within milliseconds. */
     for (int r = 0; r < ROUNDS; r++) {
-        for (Measure &m : measures) {
-            batch(m, m.n);               /* warm-up */
+        for (size_t first = 0, end; first < measures.size(); first = end) {
+            end = first + 1;
+            while (measures[first].together && end < measures.size() &&
+                   measures[end].section == measures[first].section)
+                end++;
+            for (size_t i = first; i < end; i++)
+                batch(measures[i], measures[i].n);      /* warm-up */
             for (int b = 0; b < BATCHES; b++)
                 for (int k = 0; k < NSTATES; k++) {
                     int s = (k + b + r) % NSTATES;
                     load_state(STATES[s]);
-                    m.v[s][r * BATCHES + b] = batch(m, m.n) / (double)m.n;
+                    for (size_t i = first; i < end; i++)
+                        measures[i].v[s][r * BATCHES + b] =
+                            batch(measures[i], measures[i].n, r * BATCHES + b) / (double)measures[i].n;
                 }
             load_state(STATES[0]);
         }
@@ -496,9 +516,6 @@ int main(int argc, char **argv)
         SiStd f = e_s_i_std; for (long i = 0; i < n; i++) sink_d = f(0); });
     int b_pd = baseline("empty double *(int) register", [=](long n) {
         PdReg f = e_pd_i_reg; for (long i = 0; i < n; i++) sink_p = f(3); });
-    int b_clock = baseline("GetLocalTime", [=](long n) {
-        LocalTime f = get_local_time; SYSTEMTIME st;
-        for (long i = 0; i < n; i++) { f(&st); sink_i = st.wMilliseconds; } });
 
     int t_ea = figure("ea(3)", [=](long n) {
         IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(3); });
@@ -528,6 +545,10 @@ int main(int argc, char **argv)
         DdStd f = stdrsadouble; for (long i = 0; i < n; i++) sink_d = f(0.0); });
 
     section = "clock";
+    together = true;
+    int b_clock = baseline("GetLocalTime", [=](long n) {
+        LocalTime f = get_local_time; SYSTEMTIME st;
+        for (long i = 0; i < n; i++) { f(&st); sink_i = st.wMilliseconds; } });
     int t_ea0 = figure("ea(0) seconds in the minute", [=](long n) {
         IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(0); });
     int t_ea1 = figure("ea(1) seconds since midnight", [=](long n) {
@@ -547,6 +568,7 @@ int main(int argc, char **argv)
     static char out[64];
 
     section = "number to text";
+    together = false;
     int t_cn[3], b_tc[3];
     for (int k = 0; k < 3; k++) {
         const double *xs = doubles[k];
