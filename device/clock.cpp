@@ -197,7 +197,8 @@ static constexpr uint64_t vite(int l) { return inverse(86 - l).lo; }
 static constexpr uint64_t QUOTIENTS_VITE[22 - L_VITE] = {vite(11), vite(12), vite(13), vite(14), vite(15), vite(16),
                                                           vite(17), vite(18), vite(19), vite(20), vite(21)};
 
-static inline __attribute__((always_inline)) bool date_vite(uint32_t a, uint32_t t, int l, uint32_t signe, f64 *out)
+/* The sum's bits, or 0 where f does not decide them (no sum is 0). */
+static inline __attribute__((always_inline)) f64 date_vite(uint32_t a, uint32_t t, int l, uint32_t signe)
 {
     uint64_t m = QUOTIENTS_VITE[l - L_VITE];
     uint64_t bas = (uint64_t)t * (uint32_t)m;
@@ -205,27 +206,27 @@ static inline __attribute__((always_inline)) bool date_vite(uint32_t a, uint32_t
     uint32_t f = (uint32_t)p << 20 | (uint32_t)bas >> 12;
     uint32_t marge = (1u << (30 - l)) + (1u << 15);
     if (__builtin_expect(f - (0x80000000u - marge) <= 2 * marge, 0))
-        return false;
+        return 0;
     /* |d| x 2^(52 - l) + Q rounded, under the exponent less one (the
        significand's own top bit makes it whole) and d's sign. */
     uint32_t an = a << (31 - l);
     uint32_t haut = (an >> 11) + ((uint32_t)(1022 + l) << 20) + signe;
-    *out = ((uint64_t)haut << 32 | an << 21) + ((p + (1u << 11)) >> 12);
-    return true;
+    return ((uint64_t)haut << 32 | an << 21) + ((p + (1u << 11)) >> 12);
 }
 
 /* d + x for d >= 0, d - x for d < 0, rounded to a double: the sum of |d|
    and x in units of |d|'s last place, rounded to nearest, ties to even,
    with d's sign.  It stays below the next power of two, as x stays more
-   than 2^-27 below 1. */
-static f64 date_bits(int32_t d, uint32_t t)
+   than 2^-27 below 1.  Out of line: present-day readings need only
+   date_vite(). */
+static __attribute__((noinline)) f64 date_bits(int32_t d, uint32_t t)
 {
     if (t == 0)
         return f64_of_i32(d);
     uint32_t a = d < 0 ? 0u - (uint32_t)d : (uint32_t)d;
     uint32_t signe = d < 0 ? 1u << 31 : 0;
-    f64 v;
-    if (a >= 1u << L_VITE && date_vite(a, t, 31 - __builtin_clz(a), signe, &v))
+    f64 v = a >= 1u << L_VITE ? date_vite(a, t, 31 - __builtin_clz(a), signe) : 0;
+    if (v)
         return v;
     Fraction f = fraction_de(t);
     if (d == 0)
@@ -338,9 +339,9 @@ void DATEFRACTIONDEJOUR(f64 *v)
     HorlogeLecture t = lire();
     int32_t d = jour_de_date(t.annee, t.mois, t.jour);
     uint32_t ms = ms_du_jour(t.heure, t.minute, t.seconde, t.milli);
-    f64 b;
     /* From 1989 to 2079 the fast sum is worked out for l = 15. */
-    if (!(__builtin_expect((uint32_t)d - (1u << 15) < 1u << 15 && ms != 0, 1) && date_vite((uint32_t)d, ms, 15, 0, &b)))
+    f64 b = __builtin_expect((uint32_t)d - (1u << 15) < 1u << 15 && ms != 0, 1) ? date_vite((uint32_t)d, ms, 15, 0) : 0;
+    if (__builtin_expect(!b, 0))
         b = date_bits(d, ms);
     store8(v, b);
 }
