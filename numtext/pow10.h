@@ -28,6 +28,8 @@
 
 #include <stdint.h>
 
+#include "u128.h"
+
 typedef long double ext;    /* x87 extended: 64-bit significand, 15-bit exponent */
 
 enum {
@@ -83,11 +85,6 @@ inline constexpr uint64_t P10U[20] = {
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
     100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
     1000000000000000000ull, 10000000000000000000ull};
-
-/* An unsigned 128-bit integer in two halves. */
-struct U128 {
-    uint64_t hi, lo;
-};
 
 struct P10XTable {
     U128 p[P10X_LAST + 1];

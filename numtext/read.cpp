@@ -177,6 +177,87 @@ static inline uint64_t exact_value(uint64_t a, int nfrac, int exp, int down)
     return 0;
 }
 
+/*
+ * One division, made in integers: the digits a (1 <= a < 2^64) divided by
+ * 10^k, 1 <= k <= 27, a power the table holds exactly, rounded to a 64-bit
+ * significand as the x87 divides, then to a double.  10^k = 5^k x 2^k, and
+ * the quotient by 5^k is the product of a, moved up to bit 63 (A), by
+ * R = ceil(2^(127 + r) / 5^k), 2^127 <= R < 2^128: the top 64 bits of the
+ * 192-bit product P are the significand, the rest its fraction.  R exceeds
+ * the true reciprocal by less than one unit, so P exceeds the true product
+ * by less than A < 2^64 units, less than 2^-63 of the significand's last
+ * place; the true fraction is some j / 5^k, never 1/2, and at least 2^-63.7
+ * away from 1/2 and from 1 (5^27 < 2^62.7).  So the fraction's first 64
+ * bits round the significand as the true quotient does, unless they lie
+ * within 2^-63 above 1/2: then 0, and the x87 divides.  No quotient is a
+ * tie; the double's rounding of the 64-bit significand can be, and goes
+ * to even.
+ */
+enum { QUOTIENT_MAX = 27 };     /* 5^27 < 2^63: the table's powers are exact */
+
+struct Recip5Table { U128 r[QUOTIENT_MAX + 1]; int bits[QUOTIENT_MAX + 1]; };
+static constexpr Recip5Table recip5_table(void)
+{
+    Recip5Table t{};
+    uint64_t p = 1;
+    for (int k = 1; k <= QUOTIENT_MAX; k++) {
+        p *= 5;
+        int r = 64 - __builtin_clzll(p);
+        /* 2^(127 + r) / p by bits; the remainder stays below p < 2^63 */
+        uint64_t hi = 0, lo = 0, rem = 0;
+        for (int i = 127 + r; i >= 0; i--) {
+            rem = rem * 2 + (i == 127 + r);
+            uint64_t bit = rem >= p;
+            rem -= bit * p;
+            hi = hi << 1 | lo >> 63;
+            lo = lo << 1 | bit;
+        }
+        lo += 1;                    /* 5^k divides no power of two: round up */
+        hi += lo == 0;
+        t.r[k] = U128{hi, lo};
+        t.bits[k] = r;
+    }
+    return t;
+}
+static constexpr Recip5Table RECIP5 = recip5_table();
+
+static inline uint64_t quotient_value(uint64_t a, int k)
+{
+    int n = __builtin_clzll(a);
+    uint64_t A = a << n;
+    U128 r = RECIP5.r[k];
+    U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
+    uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi);   /* P = p2:p1:lo.lo */
+    int e = 1 - RECIP5.bits[k] - n - k;       /* the quotient is p2:p1 x 2^(e - 64) */
+    uint64_t m = p2, f = p1;
+    if (!(m >> 63)) {
+        m = m << 1 | p1 >> 63;
+        f = p1 << 1 | lo.lo >> 63;
+        e--;
+    }
+    if (__builtin_expect(f - 0x8000000000000000ull < 2, 0))
+        return 0;
+    /* The 64-bit significand m x 2^e, rounded up to 2^64 at most, then to
+       53 bits: 2^52 <= d <= 2^53, the value d x 2^(e + 11). */
+    uint64_t d;
+    if (f >> 63 && ++m == 0) {
+        d = 1ull << 53;
+    } else {
+        uint32_t rest = (uint32_t)m & 0x7FF;
+        d = m >> 11;
+        d += rest > 0x400 || (rest == 0x400 && (d & 1));
+    }
+    return ((uint64_t)(1085 + e) << 52) + d;
+}
+
+/* The single division of the digits, where the text has one: a fraction
+   and no exponent, or an exponent that divides and no fraction. */
+static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
+{
+    int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
+    return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
+}
+
 /* acc times or divided by 10^exp; large exponents in two stages. */
 static ext scale(ext acc, int exp, int down)
 {
@@ -370,6 +451,11 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         *r = sign;
         return true;
     }
+    uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
+    if (v) {
+        *r = sign | v;
+        return true;
+    }
     ValueJob job = {a, nullptr, 0, ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
                     nfrac, exp, e[1] == '-', 0};
     *r = sign | x87_value(job, st);
@@ -432,6 +518,8 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
         return sign;
     if (more == 0) {
         uint64_t v = exact_value(a, nfrac, exp, down);
+        if (!v)
+            v = one_division(a, nfrac, exp, down);
         if (v)
             return sign | v;
     }

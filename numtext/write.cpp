@@ -69,34 +69,6 @@ struct Digits {
 /* Integer arithmetic                                                      */
 /* ---------------------------------------------------------------------- */
 
-/* a x b, all 128 bits. */
-static inline U128 mul64(uint64_t a, uint64_t b)
-{
-#if defined(__SIZEOF_INT128__)
-    unsigned __int128 p = (unsigned __int128)a * b;
-    return U128{(uint64_t)(p >> 64), (uint64_t)p};
-#else
-    uint64_t a0 = (uint32_t)a, a1 = a >> 32, b0 = (uint32_t)b, b1 = b >> 32;
-    uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
-    return U128{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), mid << 32 | (uint32_t)p00};
-#endif
-}
-
-static inline U128 add128(U128 a, uint64_t b)
-{
-    a.lo += b;
-    a.hi += a.lo < b;
-    return a;
-}
-
-static inline U128 sub128(U128 a, uint64_t b)
-{
-    return U128{a.hi - (a.lo < b), a.lo - b};
-}
-
-static inline bool lt128(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
-
 /* v / 10^8, and v % 10^8 in *rem, for v < 10^8 x 2^32: one 64-by-32
    division. */
 static inline uint32_t div1e8(uint64_t v, uint32_t *rem)
@@ -157,15 +129,6 @@ static void put_digits(Digits *out, uint64_t v, int n)
 /* ---------------------------------------------------------------------- */
 /* The constants of the fast paths                                         */
 /* ---------------------------------------------------------------------- */
-
-/* a x b, all 128 bits, for the compiler's constants. */
-static constexpr U128 mul64c(uint64_t a, uint64_t b)
-{
-    uint64_t a0 = a & 0xFFFFFFFFull, a1 = a >> 32, b0 = b & 0xFFFFFFFFull, b1 = b >> 32;
-    uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFull) + (p10 & 0xFFFFFFFFull);
-    return U128{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), mid << 32 | (p00 & 0xFFFFFFFFull)};
-}
 
 /* K[P] = 10^P x BIAS + 0.5 in units of 2^-64 (the 0.5 stands for 10^P x H,
    within 2^-65), P = 0..15; BIAS is 0x800000000C4D485B x 2^-115. */

@@ -15,15 +15,14 @@ seeds=${FANTOMIO_DIFF_SEEDS:-"1 2 3"}
 cmake -S . -B build/native >/dev/null
 cmake --build build/native -j"$jobs" --target diff_test >/dev/null
 logs=$(mktemp -d)
+declare -A pid
 for s in $seeds; do
   FANTOMIO_DIFF_SEED=$s FANTOMIO_DIFF_COUNT=$count build/native/tests/diff/diff_test >"$logs/$s" 2>&1 &
+  pid[$s]=$!
 done
 failed=0
 for s in $seeds; do
-  wait -n || true
-done
-for s in $seeds; do
-  if grep -q '^\[  PASSED  \] 2 tests' "$logs/$s"; then
+  if wait "${pid[$s]}" && grep -q '^\[  PASSED  \]' "$logs/$s" && ! grep -q '^\[  FAILED  \]' "$logs/$s"; then
     echo "seed $s: $count doubles and $count texts, no disagreement"
   else
     failed=$((failed + 1))

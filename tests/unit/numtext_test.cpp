@@ -191,6 +191,55 @@ TEST(NumText, EveryNumberTextReadsBackAsItsNumber)
     }
 }
 
+/* Digits divided by 10^k (k <= 27, an exact power): the x87 quotient in
+   64-bit precision, rounded to a double, as texts with a point and as texts
+   with a dividing exponent; random digits of every length, and digits whose
+   quotient lies as near as can be to a rounding boundary of the 64-bit
+   significand (a x 2^t = (5^k +- 1) / 2 modulo 5^k). */
+TEST(NumText, DigitsOverAPowerOfTenAreTheX87Quotient)
+{
+    using u128 = unsigned __int128;
+    auto powmod = [](u128 b, u128 e, u128 m) {
+        u128 r = 1;
+        for (b %= m; e; e >>= 1, b = b * b % m)
+            if (e & 1)
+                r = r * b % m;
+        return r;
+    };
+    std::mt19937_64 rng(17);
+    for (int k = 1; k <= 27; k++) {
+        long double pk = 1;
+        uint64_t p = 1;
+        for (int i = 0; i < k; i++)
+            pk *= 10, p *= 5;
+        std::vector<uint64_t> as;
+        for (int i = 0; i < 400; i++)
+            as.push_back(rng() >> (rng() % 64) | 1);
+        for (uint64_t h : {(p - 1) / 2, (p + 1) / 2})
+            for (int len = 1; len <= 64; len++) {
+                uint64_t a0 = len == 64 ? rng() | 1ull << 63 : (rng() & ((1ull << len) - 1)) | 1ull << (len - 1);
+                int qb = 64 - __builtin_clzll(a0 / p ? a0 / p : 1);
+                for (int t = 63 - qb; t <= 65 - qb; t++) {
+                    if (t < 0)
+                        continue;
+                    u128 target = h * powmod(powmod(2, t, p), 4 * (p / 5) - 1, p) % p;
+                    u128 a = (u128)a0 - a0 % p + target;
+                    if (a >= 1 && a >> 64 == 0)
+                        as.push_back((uint64_t)a);
+                }
+            }
+        for (uint64_t a : as) {
+            uint64_t want = bits_of((double)((long double)a / pk));
+            std::string d = std::to_string(a);
+            std::string point = d.size() > (size_t)k ? d.substr(0, d.size() - k) + "." + d.substr(d.size() - k)
+                                                     : "0." + std::string(k - d.size(), '0') + d;
+            std::string down = d + "E-" + std::to_string(k);
+            ASSERT_EQ(hex(value_of(point)), hex(want)) << point;
+            ASSERT_EQ(hex(value_of(down)), hex(want)) << down;
+        }
+    }
+}
+
 /* The x87 control word, read and loaded. */
 uint16_t get_cw()
 {
