@@ -11,7 +11,9 @@
  * done in an integer.  A whole number, scaled up by its exponent while it
  * stays below 2^64, or a number whose divisions by ten are all exact,
  * needs no further rounding than the last: those are made in integers
- * too.  The rest is x87 arithmetic, one rounded operation per step.
+ * too, and so is a single division by a power of ten that the table holds
+ * exactly, with both its roundings.  The rest is x87 arithmetic, one
+ * rounded operation per step.
  */
 #include "numtext.h"
 
