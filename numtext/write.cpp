@@ -360,7 +360,9 @@ static inline ext ext_of_double(f64 a)
  */
 /* The terms read are those kept, which the compiler cannot see. */
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 static int digit_chain(f64 a, char *s, int *ep)
 {
     ext ring[16];       /* the last sixteen terms of the division chain */
