@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Instruction counts of the benchmark's code paths on the native core:
 # builds the native_profile target (bench/native_profile.cpp with the
-# native core), runs it under callgrind and prints instructions per call of each path.
+# native core), runs it under callgrind and prints instructions per call of
+# each path.
 # The native build directory is build/native unless FANTOMIO_NATIVE names
 # another; the first argument is the number of calls per path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${FANTOMIO_NATIVE:-build/native}
 calls=${1:-20000}
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target native_profile >/dev/null
+. tools/lib.sh
+build "$build" native native_profile >/dev/null
 out="$build/bench-profile"
 mkdir -p "$out"
 valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" \

@@ -25,7 +25,8 @@
 enum {
     TEXT_MAX = 255,         /* longer texts read as 0.0 */
     EXP_CAP = 9863,         /* see read_exponent() */
-    SIG_EXACT = 19          /* significant digits that an integer holds */
+    SIG_EXACT = 19,         /* significant digits that an integer holds */
+    CHUNK = 9               /* digits that a 32-bit chunk holds */
 };
 
 static inline int is_digit(char c) { return (unsigned char)(c - '0') < 10; }
@@ -79,7 +80,7 @@ static inline const char *skip_digits(const char *p, const char *end)
     return p;
 }
 
-/* The value of the n <= 9 digits at s. */
+/* The value of the n <= CHUNK digits at s. */
 static inline __attribute__((always_inline)) uint32_t chunk(const char *s, int n)
 {
     uint32_t c = 0;
@@ -98,11 +99,11 @@ static inline __attribute__((always_inline)) uint32_t chunk(const char *s, int n
     return c;
 }
 
-/* a followed by the n digits at s, nine at a time. */
+/* a followed by the n digits at s, CHUNK at a time. */
 static inline __attribute__((always_inline)) uint64_t append_digits(uint64_t a, const char *s, int n)
 {
-    for (; n > 9; s += 9, n -= 9)
-        a = a * 1000000000u + chunk(s, 9);
+    for (; n > CHUNK; s += CHUNK, n -= CHUNK)
+        a = a * (uint32_t)P10U[CHUNK] + chunk(s, CHUNK);
     if (n > 0)
         a = a * (uint32_t)P10U[n] + chunk(s, n);
     return a;
@@ -508,7 +509,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
     int ni = nint < SIG_EXACT ? nint : SIG_EXACT;
     int nf = nfrac > 0 ? (nfrac < SIG_EXACT - ni ? nfrac : SIG_EXACT - ni) : 0;
     uint64_t a;
-    if (nd <= 9)                              /* in 32 bits */
+    if (nd <= CHUNK)                          /* in 32 bits */
         a = ni ? chunk(digits, ni) : 0, a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
     else
         a = append_digits(append_digits(0, digits, ni), frac, nf);

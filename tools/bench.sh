@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${FANTOMIO_BUILD:-build/win32}
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target FANTOMIO BENCHEMPTY fantomio-bench >/dev/null
+. tools/lib.sh
+build "$build" win32 FANTOMIO BENCHEMPTY fantomio-bench >/dev/null
 . tools/wine-env.sh
 wine "$build/bench/fantomio-bench.exe" "$build/FANTOMIO.dll" "$build/bench/BENCHEMPTY.dll" \
   bench/results.json bench/results.md

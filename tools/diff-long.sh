@@ -9,11 +9,10 @@
 # seeds that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/lib.sh
 count=${1:-1000000}
 seeds=${FANTOMIO_DIFF_SEEDS:-"1 2 3"}
-cmake -S . -B build/native >/dev/null
-cmake --build build/native -j"$jobs" --target diff_test >/dev/null
+build build/native native diff_test >/dev/null
 logs=$(mktemp -d)
 declare -A pid
 for s in $seeds; do

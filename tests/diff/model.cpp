@@ -228,26 +228,27 @@ void append(std::string &S, long G)
     }
 }
 
-/* Steps 2 to 10 of the number text, for a finite double. */
+/* The number text of a finite double, without its blanks in front. */
 std::string finite_number_text(uint64_t x)
 {
     const Constants &c = k();
 
-    /* 2. */
+    /* Sign and magnitude; fifteen digits to come; the guard digit. */
     const bool NEG = x >> 63;
     Ext D = abs(Ext::widened(double_of(x)));
     int P = 15;
     int E = 0;
     std::string S = "0";
 
-    /* 3.  Q[k - 1] holds Q(k). */
+    /* The division chain of the integer part: Q[k - 1] holds Q(k). */
     std::vector<Ext> Q = {D};
     while (Q.back() > c.ONE_MINUS_BIAS)
         Q.push_back(Q.back() / c.TEN);
     const int m = (int)Q.size() - 1;
     auto q = [&](int k) -> const Ext & { return Q[k - 1]; };
 
-    /* 4. */
+    /* The integer digits, from the smallest term back; past fifteen, the
+       next term rounds the last digit and the fraction gives none. */
     if (m >= 1) {
         E = m - 1;
         Ext PREV = c.ZERO;
@@ -263,11 +264,11 @@ std::string finite_number_text(uint64_t x)
         }
     }
 
-    /* 5. */
+    /* What the integer digits leave. */
     if (D > c.ONE_MINUS_BIAS)
         D = frac_part(D);
 
-    /* 6. */
+    /* A value below one, brought up by tens. */
     if (m == 0 && !D.is_zero()) {
         while (D < c.TENTH_MINUS_BIAS) {
             D = D * c.TEN;
@@ -277,14 +278,14 @@ std::string finite_number_text(uint64_t x)
     }
 
     if (P >= 0) {
-        /* 7. */
+        /* The rounding: BIAS, then half a unit of the last digit. */
         const Ext H = c.HALF / power_of_ten(P);
         if (!D.is_zero())
             D = D + c.BIAS;
         if (D >= H)
             D = D + H;
 
-        /* 8. */
+        /* A fraction that reaches one carries into the digits written. */
         if (D >= c.ONE) {
             increment(S, S.size() - 1);
             D = frac_part(D);
@@ -293,14 +294,14 @@ std::string finite_number_text(uint64_t x)
                 S.push_back('0');
         }
 
-        /* 9. */
+        /* The fraction's digits. */
         for (int i = 0; i < P; i++) {
             D = frac_part(D) * c.TEN;
             append(S, D.whole_number());
         }
     }
 
-    /* 10. */
+    /* The guard digit dropped, or kept a power of ten higher; the layout. */
     if (S[0] == '0')
         S.erase(0, 1);
     else
@@ -329,7 +330,7 @@ std::string number_text(uint64_t x)
     const bool fraction = x & 0xFFFFFFFFFFFFFull;
     std::string text;
 
-    /* 1. */
+    /* Not a number and the infinities. */
     if (all_ones && fraction)
         text = "Nan";
     else if (all_ones)
@@ -337,7 +338,7 @@ std::string number_text(uint64_t x)
     else
         text = finite_number_text(x);
 
-    /* 11. */
+    /* Blanks in front, up to 22 characters. */
     if (text.size() < 22)
         text.insert(0, 22 - text.size(), ' ');
     return text;
@@ -351,15 +352,15 @@ Reading read_text(const char *ch, size_t len)
     auto follows = [&](char x) { return i < len && ch[i] == x; };
     auto digit_follows = [&] { return i < len && is_digit(ch[i]); };
 
-    /* 1. */
+    /* Too long. */
     if (len > 255)
         return ZERO_RESULT;
 
-    /* 2. */
+    /* Blanks and tabs in front. */
     while (follows(' ') || follows('\t'))
         i++;
 
-    /* 3. */
+    /* The sign. */
     bool negative = false;
     if (follows('+')) {
         i++;
@@ -368,7 +369,7 @@ Reading read_text(const char *ch, size_t len)
         negative = true;
     }
 
-    /* 4. */
+    /* The integer digits. */
     Ext ACC = c.ZERO;
     bool any_digit = false;
     for (; digit_follows(); i++) {
@@ -376,7 +377,7 @@ Reading read_text(const char *ch, size_t len)
         any_digit = true;
     }
 
-    /* 5. */
+    /* The fraction's digits, divided by their power of ten. */
     if (follows('.')) {
         i++;
         Ext DIV = c.ONE;
@@ -388,11 +389,12 @@ Reading read_text(const char *ch, size_t len)
         ACC = ACC / DIV;
     }
 
-    /* 6. */
+    /* No digit at all. */
     if (!any_digit)
         return ZERO_RESULT;
 
-    /* 7.  EXP stops growing past 9862, where the result is left open. */
+    /* The exponent; EXP stops growing past 9862, where the result is left
+       open. */
     unsigned long EXP = 0;
     bool negative_exponent = false;
     if (follows('E') || follows('e')) {
@@ -410,19 +412,19 @@ Reading read_text(const char *ch, size_t len)
                 EXP = EXP * 10 + (unsigned long)(ch[i] - '0');
     }
 
-    /* 10, taken first: with a character after the number the result is 0.0
-       whatever steps 8 and 9 make of it, even for an exponent out of
-       range. */
+    /* Anything after the number, taken before the sign and the power: the
+       result is 0.0 whatever they would make of it, even for an exponent
+       out of range. */
     if (i < len)
         return ZERO_RESULT;
     if (EXP > 9862)
         return {0, false};
 
-    /* 8. */
+    /* The sign, so that "-0" is negative zero. */
     if (negative)
         ACC = -ACC;
 
-    /* 9. */
+    /* The power of ten of the exponent, in two stages beyond 4930. */
     auto apply = [&](unsigned long n) {
         const Ext POW = power_of_ten(n);
         ACC = negative_exponent ? ACC / POW : ACC * POW;
@@ -434,7 +436,7 @@ Reading read_text(const char *ch, size_t len)
         apply(EXP);
     }
 
-    /* 11. */
+    /* Rounded to a double. */
     if (ACC.is_inf())
         return {0, false};
     const uint64_t result = bits_of(ACC.to_double());
