@@ -55,4 +55,16 @@ static inline void x87_run(void (*work)(void *), void *arg)
         x87_run_saved(work, arg);
 }
 
+/* Whether a caller has made the stack free already (inside x87_run(), as
+   a text entry point is), or the work must go through x87_run(). */
+enum X87Stack { STACK_CHECKED, STACK_FREE };
+
+static inline void x87_run_on(X87Stack st, void (*work)(void *), void *arg)
+{
+    if (st == STACK_FREE)
+        work(arg);
+    else
+        x87_run(work, arg);
+}
+
 #endif

@@ -386,10 +386,6 @@ static void value_job(void *arg)
     __builtin_memcpy(&j->r, &r, 8);
 }
 
-/* Where the x87 work runs: through x87_run(), or straight, for a caller
-   already inside it. */
-enum X87Stack { STACK_CHECKED, STACK_FREE };
-
 /* The count of zeros in front of the first other digit, the point passed
    over. */
 static int leading_zeros(const char *digits, int nint, const char *frac, int nfrac)
@@ -403,13 +399,10 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
-/* The x87 work of a number's value, through x87_run() or straight. */
+/* The x87 work of a number's value. */
 static inline f64 x87_value(ValueJob &job, X87Stack st)
 {
-    if (st == STACK_FREE)
-        value_job(&job);
-    else
-        x87_run(value_job, &job);
+    x87_run_on(st, value_job, &job);
     return job.r;
 }
 

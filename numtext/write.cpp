@@ -613,10 +613,6 @@ static void digit_job(void *arg)
 /* Layout                                                                  */
 /* ---------------------------------------------------------------------- */
 
-/* Where the x87 work runs: through x87_run(), or straight, for a caller
-   already inside it. */
-enum X87Stack { STACK_CHECKED, STACK_FREE };
-
 static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
 {
     f64 a = x & ~F64_SIGN;
@@ -633,10 +629,7 @@ static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
 
     if (!digits_fast(a, &g)) {
         DigitJob job = {a, &g};
-        if (st == STACK_FREE)
-            digit_job(&job);
-        else
-            x87_run(digit_job, &job);
+        x87_run_on(st, digit_job, &job);
     }
 
     /* Sign (a blank for a positive value), first digit, point, the others

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "operations.h"
 #include "shapes.h"
 #include "table.h"
 
 namespace {
 
+using namespace operations;
 using shapes::Family;
 
 /* ---- The tables ---------------------------------------------------------- */
-
-enum Group { CORE, PARAM, REAL, SINGLE, POINTER, TEXT };
 
 struct Export {
     const char *shape;
@@ -45,18 +45,6 @@ const Export EXPORTS[] = {
 #undef FANTOMIO_E
 };
 
-struct Operation {
-    const char *stem;
-    Group group;
-    const char *args, *what;
-};
-
-const Operation OPERATIONS[] = {
-#define FANTOMIO_O(stem, group, args, what) {#stem, group, args, what},
-    FANTOMIO_OPERATION_TABLE
-#undef FANTOMIO_O
-};
-
 const char *const FAMILY_WORDS[] = {
 #define FANTOMIO_FAMILY(fam, word) word,
     FANTOMIO_FAMILY_TABLE
@@ -69,42 +57,17 @@ const char *const FAMILY_WORDS[] = {
     throw 1;
 }
 
-/* The name without its family: "std" and "_c" dropped, "pstd" and "pc"
-   made "p" (stdea, _cea and ea are all "ea"; pstdead is "pead"). */
-std::string stem_of(const char *name)
-{
-    if (!strncmp(name, "std", 3))
-        return name + 3;
-    if (!strncmp(name, "_c", 2))
-        return name + 2;
-    if (!strncmp(name, "pstd", 4))
-        return std::string("p") + (name + 4);
-    if (!strncmp(name, "pc", 2))
-        return std::string("p") + (name + 2);
-    return name;
-}
-
 const Operation &operation_of(const Export &e)
 {
-    std::string stem = stem_of(e.name);
-    for (const Operation &o : OPERATIONS)
-        if (stem == o.stem)
-            return o;
-    die("no FANTOMIO_O line for " + stem + " (" + e.name + ")");
+    if (const Operation *o = operations::operation_of(e.name))
+        return *o;
+    die("no FANTOMIO_O line for " + stem_of(e.name) + " (" + e.name + ")");
 }
 
 /* The names of e's arguments, one for each of its kinds. */
 std::vector<std::string> arg_names(const Export &e)
 {
-    std::vector<std::string> names;
-    std::string list = operation_of(e).args;
-    for (size_t i = 0; i < list.size();) {
-        size_t end = list.find(", ", i);
-        if (end == std::string::npos)
-            end = list.size();
-        names.push_back(list.substr(i, end - i));
-        i = end + 2;
-    }
+    std::vector<std::string> names = argument_names(operation_of(e));
     if (names.size() != strlen(e.args))
         die(std::string(e.name) + ": FANTOMIO_O names " + std::to_string(names.size()) +
             " arguments, its shape " + e.shape + " has " + std::to_string(strlen(e.args)));

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "rawcall.h"
+#include "operations.h"
 #include "shapes.h"
 #include "table.h"
 
@@ -54,45 +55,14 @@ constexpr Export EXPORTS[] = {
 #undef FANTOMIO_E
 };
 
-/* The names of each operation's arguments, by the export's name without
-   its family (stdea, _cea and ea are "ea"; pstdead is "pead"). */
-struct Operation {
-    const char *stem, *args;
-};
-
-constexpr Operation OPERATIONS[] = {
-#define FANTOMIO_O(stem, group, args, what) {#stem, args},
-    FANTOMIO_OPERATION_TABLE
-#undef FANTOMIO_O
-};
-
-std::string stem_of(const char *name)
-{
-    if (!strncmp(name, "std", 3))
-        return name + 3;
-    if (!strncmp(name, "_c", 2))
-        return name + 2;
-    if (!strncmp(name, "pstd", 4) || !strncmp(name, "pc", 2))
-        return std::string("p") + (name + (name[1] == 's' ? 4 : 2));
-    return name;
-}
-
 /* The name argument k is declared with: "VALEUR" for sad's second. */
 std::string arg_name(const Export &e, int k)
 {
-    std::string stem = stem_of(e.name);
-    for (const Operation &o : OPERATIONS)
-        if (stem == o.stem) {
-            const char *p = o.args;
-            for (; k > 0 && p; --k)
-                if ((p = strchr(p, ',')))
-                    p += 2;
-            if (!p || !*p)
-                break;
-            const char *end = strchr(p, ',');
-            return std::string(p, end ? (size_t)(end - p) : strlen(p));
-        }
-    return "?";
+    const operations::Operation *o = operations::operation_of(e.name);
+    std::vector<std::string> names;
+    if (o)
+        names = operations::argument_names(*o);
+    return k < (int)names.size() ? names[k] : "?";
 }
 
 /* "int N, double *VALEUR": the arguments as a host author declares them. */
