@@ -39,8 +39,8 @@
 #include <string.h>
 #include <vector>
 
-#include "numtext.h"
-#include "inputs.h"
+#include "numtext/numtext.h"
+#include "bench/inputs.h"
 
 /* ---------------------------------------------------------------------- */
 /* Host states                                                             */

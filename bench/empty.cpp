@@ -10,7 +10,7 @@
  */
 #include <windows.h>
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 #define REG1 __attribute__((regparm(1)))
 #define STD  __attribute__((stdcall))

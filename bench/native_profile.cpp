@@ -16,10 +16,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "clock.h"
-#include "numtext.h"
-#include "ops.h"
-#include "inputs.h"
+#include "device/clock.h"
+#include "numtext/numtext.h"
+#include "exports/ops.h"
+#include "bench/inputs.h"
 
 #define PATH extern "C" __attribute__((noinline)) void
 

@@ -2,21 +2,17 @@
 find_package(GTest REQUIRED)
 
 add_library(fantomio_core STATIC ${CORE_SOURCES})
-target_include_directories(fantomio_core PUBLIC ${CORE_INCLUDES})
 
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
-target_include_directories(fantomio PRIVATE ${EXPORT_INCLUDES})
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
 
 # The benchmark's code paths on the native core, for callgrind
 # (bench/profile.sh).
 add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
-target_include_directories(native_profile PRIVATE exports)
 target_link_libraries(native_profile PRIVATE fantomio_core)
 
 add_executable(gen-exports tools/gen-exports.cpp)
-target_include_directories(gen-exports PRIVATE exports)
 
 # The files written from the export table, committed: each test checks one
 # is current; the target regen (tools/regen.sh) writes them all.
@@ -39,3 +35,4 @@ add_custom_target(regen ${regen_commands} DEPENDS gen-exports
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)
 add_subdirectory(tests/kit)
+add_subdirectory(tests/tree)

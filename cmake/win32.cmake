@@ -12,7 +12,6 @@ set(DLL_FLAGS -O2 -flto -march=i686 -mfpmath=387 -mno-sse -mpreferred-stack-boun
 
 add_library(FANTOMIO SHARED ${CORE_SOURCES}
   exports/entries.cpp exports/dllmain.cpp exports/fantomio.def exports/fantomio.rc)
-target_include_directories(FANTOMIO PRIVATE ${EXPORT_INCLUDES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
 set_target_properties(FANTOMIO PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO)
 # Relocatable, no executable data, no SEH handlers (the DLL has none).
@@ -56,7 +55,6 @@ function(fantomio_host name)
 endfunction()
 
 fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
-target_include_directories(fantomio-probe PRIVATE exports tools)
 target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
 
 add_subdirectory(tests/host)

@@ -17,13 +17,13 @@
  * scope, run by x87_run().  Nothing is kept between calls: any thread may
  * read the clock at any time.
  */
-#include "clock.h"
+#include "device/clock.h"
 
-#include "bits.h"
-#include "fpuscope.h"
-#include "ieee.h"
-#include "move8.h"
-#include "x87stack.h"
+#include "fp/bits.h"
+#include "fp/fpuscope.h"
+#include "fp/ieee.h"
+#include "fp/move8.h"
+#include "fp/x87stack.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -7,12 +7,12 @@
  * clock reading; all three are defined through the time-of-day fraction.
  * Nothing is shared between calls: any thread may call them at any time.
  */
-#ifndef FANTOMIO_CLOCK_H
-#define FANTOMIO_CLOCK_H
+#ifndef FANTOMIO_DEVICE_CLOCK_H
+#define FANTOMIO_DEVICE_CLOCK_H
 
 #include <stdint.h>
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 /* A clock reading, as the platform gives it; fields are not checked. */
 struct HorlogeLecture {

@@ -1,8 +1,8 @@
 /* Channel map, output memory and texts of the simulated device. */
-#include "device.h"
+#include "device/device.h"
 
-#include "clock.h"
-#include "move8.h"
+#include "device/clock.h"
+#include "fp/move8.h"
 
 uint16_t MEMOSA;
 alignas(8) f64 MEMOSAD;

@@ -13,12 +13,12 @@
  * A value made at the call goes to the slot that the caller owns, so no
  * call shares storage with another but through the output memory.
  */
-#ifndef FANTOMIO_DEVICE_H
-#define FANTOMIO_DEVICE_H
+#ifndef FANTOMIO_DEVICE_DEVICE_H
+#define FANTOMIO_DEVICE_DEVICE_H
 
 #include <stdint.h>
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 static const int32_t NO_CHANNEL_INT = 777;
 static const f64 NO_CHANNEL_REAL = 0xC088480000000000ull;   /* -777.0 */

@@ -3,10 +3,10 @@
  * text entry points, on the double's bits with integer instructions only,
  * so that no host setting rounds it and nothing is raised.
  */
-#ifndef FANTOMIO_CHANNEL_H
-#define FANTOMIO_CHANNEL_H
+#ifndef FANTOMIO_EXPORTS_CHANNEL_H
+#define FANTOMIO_EXPORTS_CHANNEL_H
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 /*
  * Rounded to the nearest whole number, ties to even, taken as a signed

@@ -6,10 +6,10 @@
  * never passed in registers, so regparm leaves a struct argument on the
  * stack.
  */
-#ifndef FANTOMIO_CONVENTIONS_H
-#define FANTOMIO_CONVENTIONS_H
+#ifndef FANTOMIO_EXPORTS_CONVENTIONS_H
+#define FANTOMIO_EXPORTS_CONVENTIONS_H
 
-#include "shapes.h"
+#include "exports/shapes.h"
 
 #define CC_STD(shape) __attribute__((stdcall))
 #define CC_CDC(shape) __attribute__((cdecl))

@@ -14,11 +14,11 @@
  * Internal symbols are "_x_<name>"; the module definition exports them
  * under their own names.
  */
-#include "conventions.h"
-#include "numtext.h"
-#include "ops.h"
-#include "table.h"
-#include "texts.h"
+#include "exports/conventions.h"
+#include "numtext/numtext.h"
+#include "exports/ops.h"
+#include "exports/table.h"
+#include "exports/texts.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
  * Values cross as bit patterns inside, as in the DLL, and are converted
  * only at the boundary, by copying bits.
  */
-#include "bits.h"
-#include "ops.h"
-#include "table.h"
-#include "texts.h"
+#include "fp/bits.h"
+#include "exports/ops.h"
+#include "exports/table.h"
+#include "exports/texts.h"
 
 namespace {
 

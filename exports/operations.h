@@ -3,14 +3,14 @@
  * as the tools read them: tools/gen-exports and the probe.  An export's
  * operation is found by its stem, the name without its family.
  */
-#ifndef FANTOMIO_OPERATIONS_H
-#define FANTOMIO_OPERATIONS_H
+#ifndef FANTOMIO_EXPORTS_OPERATIONS_H
+#define FANTOMIO_EXPORTS_OPERATIONS_H
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "table.h"
+#include "exports/table.h"
 
 namespace operations {
 

@@ -4,12 +4,12 @@
  * export table converts its arguments, calls one of these and converts the
  * result; the core operations are the device's.
  */
-#ifndef FANTOMIO_OPS_H
-#define FANTOMIO_OPS_H
+#ifndef FANTOMIO_EXPORTS_OPS_H
+#define FANTOMIO_EXPORTS_OPS_H
 
-#include "device.h"
-#include "channel.h"
-#include "ieee.h"
+#include "device/device.h"
+#include "exports/channel.h"
+#include "fp/ieee.h"
 
 namespace op {
 

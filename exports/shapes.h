@@ -18,8 +18,8 @@
  * below check them at compile time); they are written out because the
  * compiler's convention attributes take only plain numbers.
  */
-#ifndef FANTOMIO_SHAPES_H
-#define FANTOMIO_SHAPES_H
+#ifndef FANTOMIO_EXPORTS_SHAPES_H
+#define FANTOMIO_EXPORTS_SHAPES_H
 
 /*                            args  result  registers  pops */
 #define FANTOMIO_SHAPE_I_I    "i",  'i',    1,         0   /* an integer of a channel */

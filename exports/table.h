@@ -12,8 +12,8 @@
  *
  * Shapes and families: shapes.h.
  */
-#ifndef FANTOMIO_TABLE_H
-#define FANTOMIO_TABLE_H
+#ifndef FANTOMIO_EXPORTS_TABLE_H
+#define FANTOMIO_EXPORTS_TABLE_H
 
 /* One operation in the register, stdcall and cdecl families ... */
 #define FANTOMIO_RSC(shape, op)                                             \

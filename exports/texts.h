@@ -5,12 +5,12 @@
  * entry point's own buffer.  The whole call runs inside one x87_run(), so
  * that the host's x87 stack is looked at once.
  */
-#ifndef FANTOMIO_TEXTS_H
-#define FANTOMIO_TEXTS_H
+#ifndef FANTOMIO_EXPORTS_TEXTS_H
+#define FANTOMIO_EXPORTS_TEXTS_H
 
-#include "numtext.h"
-#include "ops.h"
-#include "x87stack.h"
+#include "numtext/numtext.h"
+#include "exports/ops.h"
+#include "fp/x87stack.h"
 
 namespace texts {
 

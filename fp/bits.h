@@ -1,6 +1,6 @@
 /* Bit patterns of IEEE 754 values, without touching the floating-point unit. */
-#ifndef FANTOMIO_BITS_H
-#define FANTOMIO_BITS_H
+#ifndef FANTOMIO_FP_BITS_H
+#define FANTOMIO_FP_BITS_H
 
 #include <stdint.h>
 #include <string.h>

@@ -25,8 +25,8 @@
  * through fpu_out(): both are empty asm statements that pin the arithmetic
  * between the two control-word loads.
  */
-#ifndef FANTOMIO_FPUSCOPE_H
-#define FANTOMIO_FPUSCOPE_H
+#ifndef FANTOMIO_FP_FPUSCOPE_H
+#define FANTOMIO_FP_FPUSCOPE_H
 
 #include <stdint.h>
 

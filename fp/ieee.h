@@ -5,8 +5,8 @@
  * is what the library boundary needs: a host may run with any precision,
  * rounding mode or unmasked exception.
  */
-#ifndef FANTOMIO_IEEE_H
-#define FANTOMIO_IEEE_H
+#ifndef FANTOMIO_FP_IEEE_H
+#define FANTOMIO_FP_IEEE_H
 
 #include <stdint.h>
 

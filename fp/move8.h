@@ -10,12 +10,12 @@
  * exception nor change a bit, whatever the MXCSR holds.  The compiler
  * itself uses no SSE register, and XMM registers are not kept across calls.
  */
-#ifndef FANTOMIO_MOVE8_H
-#define FANTOMIO_MOVE8_H
+#ifndef FANTOMIO_FP_MOVE8_H
+#define FANTOMIO_FP_MOVE8_H
 
 #include <stdint.h>
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 #if defined(__i386__)
 #if defined(__SSE__)

@@ -18,8 +18,8 @@
  *
  * The work must leave nothing on the x87 stack: its results go to memory.
  */
-#ifndef FANTOMIO_X87STACK_H
-#define FANTOMIO_X87STACK_H
+#ifndef FANTOMIO_FP_X87STACK_H
+#define FANTOMIO_FP_X87STACK_H
 
 #include <stdint.h>
 

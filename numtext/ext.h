@@ -4,12 +4,12 @@
  * Everything here runs inside the caller's FpuScope (64-bit precision, to
  * nearest).
  */
-#ifndef FANTOMIO_EXT_H
-#define FANTOMIO_EXT_H
+#ifndef FANTOMIO_NUMTEXT_EXT_H
+#define FANTOMIO_NUMTEXT_EXT_H
 
 #include <stdint.h>
 
-#include "pow10.h"
+#include "numtext/pow10.h"
 
 /* An extended value from its sign-and-exponent field and its significand
    (leading bit explicit); the compiler folds it into a constant. */

@@ -5,13 +5,13 @@
  * x87 extended precision; they read no locale and no host setting, and
  * give the same results whatever the host left on the x87 stack.
  */
-#ifndef FANTOMIO_NUMTEXT_H
-#define FANTOMIO_NUMTEXT_H
+#ifndef FANTOMIO_NUMTEXT_NUMTEXT_H
+#define FANTOMIO_NUMTEXT_NUMTEXT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ieee.h"
+#include "fp/ieee.h"
 
 enum { CHAINE_MAX = 24 };   /* longest number text (23) and its terminator */
 

@@ -23,12 +23,12 @@
  * P10U[n] and P10X[n] are 10^n as exact 64-bit and 128-bit integers, for
  * the integer paths.
  */
-#ifndef FANTOMIO_POW10_H
-#define FANTOMIO_POW10_H
+#ifndef FANTOMIO_NUMTEXT_POW10_H
+#define FANTOMIO_NUMTEXT_POW10_H
 
 #include <stdint.h>
 
-#include "u128.h"
+#include "numtext/u128.h"
 
 typedef long double ext;    /* x87 extended: 64-bit significand, 15-bit exponent */
 

@@ -15,12 +15,12 @@
  * exactly, with both its roundings.  The rest is x87 arithmetic, one
  * rounded operation per step.
  */
-#include "numtext.h"
+#include "numtext/numtext.h"
 
-#include "ext.h"
-#include "fpuscope.h"
-#include "ieee.h"
-#include "x87stack.h"
+#include "numtext/ext.h"
+#include "fp/fpuscope.h"
+#include "fp/ieee.h"
+#include "fp/x87stack.h"
 
 enum {
     TEXT_MAX = 255,         /* longer texts read as 0.0 */

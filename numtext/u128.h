@@ -1,7 +1,7 @@
 /* Unsigned 128-bit integers in two halves, for the integer paths of the
    conversions (the 32-bit compiler has no 128-bit type). */
-#ifndef FANTOMIO_U128_H
-#define FANTOMIO_U128_H
+#ifndef FANTOMIO_NUMTEXT_U128_H
+#define FANTOMIO_NUMTEXT_U128_H
 
 #include <stdint.h>
 

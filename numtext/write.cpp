@@ -44,12 +44,12 @@
  *   - The chain, for the rest: values next to a power of ten, whose chain
  *     has a term between 1 - 2^-52 and 1, and whatever a bound left open.
  */
-#include "numtext.h"
+#include "numtext/numtext.h"
 
-#include "ext.h"
-#include "fpuscope.h"
-#include "ieee.h"
-#include "x87stack.h"
+#include "numtext/ext.h"
+#include "fp/fpuscope.h"
+#include "fp/ieee.h"
+#include "fp/x87stack.h"
 
 enum {
     DIGITS = 15,            /* significant digits of a number text */

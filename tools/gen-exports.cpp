@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "operations.h"
-#include "shapes.h"
-#include "table.h"
+#include "exports/operations.h"
+#include "exports/shapes.h"
+#include "exports/table.h"
 
 namespace {
 

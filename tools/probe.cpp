@@ -28,10 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rawcall.h"
-#include "operations.h"
-#include "shapes.h"
-#include "table.h"
+#include "tools/rawcall.h"
+#include "exports/operations.h"
+#include "exports/shapes.h"
+#include "exports/table.h"
 
 namespace {
 

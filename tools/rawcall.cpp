@@ -1,4 +1,4 @@
-#include "rawcall.h"
+#include "tools/rawcall.h"
 
 #include <stddef.h>
 

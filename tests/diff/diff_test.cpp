@@ -20,9 +20,9 @@
 
 #include <mpfr.h>
 
-#include "model.h"
-#include "numtext.h"
-#include "pow10.h"
+#include "tests/diff/model.h"
+#include "numtext/numtext.h"
+#include "numtext/pow10.h"
 
 namespace {
 

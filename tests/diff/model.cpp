@@ -10,7 +10,7 @@
  * 64 bits in the extended exponent range, and mpfr_subnormalize then gives
  * the result the fewer bits an x87 subnormal has, without rounding twice.
  */
-#include "model.h"
+#include "tests/diff/model.h"
 
 #include <cassert>
 #include <cstdint>

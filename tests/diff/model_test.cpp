@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "known.h"
-#include "model.h"
+#include "tests/fixtures/known.h"
+#include "tests/diff/model.h"
 
 namespace {
 

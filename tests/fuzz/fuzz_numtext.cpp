@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bits.h"
-#include "numtext.h"
+#include "fp/bits.h"
+#include "numtext/numtext.h"
 
 namespace {
 

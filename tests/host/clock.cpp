@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "tests/host/clock.h"
 
 #include <stdlib.h>
 

@@ -3,10 +3,10 @@
  * platform's readings taken around a call: what a channel may give, and
  * the number texts it is written as.
  */
-#ifndef FANTOMIO_CLOCK_H
-#define FANTOMIO_CLOCK_H
+#ifndef FANTOMIO_TESTS_HOST_CLOCK_H
+#define FANTOMIO_TESTS_HOST_CLOCK_H
 
-#include "harness.h"
+#include "tests/host/harness.h"
 
 enum Clock { NOCLOCK, SEC, DAYSEC, DATETIME };
 const char *clock_name(Clock c);

@@ -7,8 +7,8 @@
  * f single, t text, p pointer.  result: i, d, f, t, or P (pointer to double)
  * and Q (pointer to single).  family: 'r' register, 's' stdcall, 'c' cdecl.
  */
-#ifndef FANTOMIO_EXPECTED_H
-#define FANTOMIO_EXPECTED_H
+#ifndef FANTOMIO_TESTS_HOST_EXPECTED_H
+#define FANTOMIO_TESTS_HOST_EXPECTED_H
 
 struct ExpectedExport {
     const char *name;

@@ -1,4 +1,4 @@
-#include "faults.h"
+#include "tests/host/faults.h"
 
 volatile LONG g_fp_faults;
 volatile DWORD g_fp_fault_code, g_fp_fault_thread;

@@ -6,10 +6,10 @@
  *  - a read of the guard page is counted and let through (the page is
  *    made readable; it holds zeros).
  */
-#ifndef FANTOMIO_FAULTS_H
-#define FANTOMIO_FAULTS_H
+#ifndef FANTOMIO_TESTS_HOST_FAULTS_H
+#define FANTOMIO_TESTS_HOST_FAULTS_H
 
-#include "harness.h"
+#include "tests/host/harness.h"
 
 /* x87 exceptions fixed up so far, in any thread, with the last one's code,
    address and thread. */

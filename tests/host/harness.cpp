@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "tests/host/harness.h"
 
 #include <stdlib.h>
 

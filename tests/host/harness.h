@@ -3,8 +3,8 @@
  * and say what failed, the raw call of tools/rawcall.h, access to the x87
  * and SSE control and status registers, and the bits of values.
  */
-#ifndef FANTOMIO_HARNESS_H
-#define FANTOMIO_HARNESS_H
+#ifndef FANTOMIO_TESTS_HOST_HARNESS_H
+#define FANTOMIO_TESTS_HOST_HARNESS_H
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "rawcall.h"
+#include "tools/rawcall.h"
 
 extern int g_passed, g_failed;
 extern const char *g_context;   /* printed with every failure */

@@ -1,4 +1,4 @@
-#include "hostile.h"
+#include "tests/host/hostile.h"
 
 namespace {
 

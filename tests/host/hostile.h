@@ -16,11 +16,11 @@
  * A fault that nothing handles, in any thread, is a failed check that ends
  * the process with the counts so far.
  */
-#ifndef FANTOMIO_HOSTILE_H
-#define FANTOMIO_HOSTILE_H
+#ifndef FANTOMIO_TESTS_HOST_HOSTILE_H
+#define FANTOMIO_TESTS_HOST_HOSTILE_H
 
-#include "faults.h"
-#include "invoke.h"
+#include "tests/host/faults.h"
+#include "tests/host/invoke.h"
 
 /* The x87 state as FNSAVE stores it in 32-bit protected mode. */
 struct X87State {

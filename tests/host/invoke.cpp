@@ -1,6 +1,6 @@
-#include "invoke.h"
+#include "tests/host/invoke.h"
 
-#include "shapes.h"
+#include "exports/shapes.h"
 
 /* Bytes a callee pops: every stack argument in stdcall, the floating-point
    ones in the register family, none in cdecl. */

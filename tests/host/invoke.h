@@ -2,13 +2,13 @@
  * Calling an export from its hand-written signature (expected.h), with the
  * stack and registers laid out by the rules of its family.
  */
-#ifndef FANTOMIO_INVOKE_H
-#define FANTOMIO_INVOKE_H
+#ifndef FANTOMIO_TESTS_HOST_INVOKE_H
+#define FANTOMIO_TESTS_HOST_INVOKE_H
 
 #include <vector>
 
-#include "expected.h"
-#include "harness.h"
+#include "tests/host/expected.h"
+#include "tests/host/harness.h"
 
 /* Arguments, one 64-bit slot each: a double's or a single's bits, an
    integer, a text, a pointer. */

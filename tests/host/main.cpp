@@ -2,7 +2,7 @@
  * fantomio-tests.exe GROUP: loads FANTOMIO.dll like any host and checks one
  * group of its behaviour; prints "GROUP: N passed, N failed".
  */
-#include "harness.h"
+#include "tests/host/harness.h"
 
 void test_exports(void);
 void test_values(void);

@@ -2,7 +2,7 @@
 #include <string>
 #include <map>
 
-#include "invoke.h"
+#include "tests/host/invoke.h"
 
 /* Names and addresses straight from the loaded module's export directory. */
 static std::map<std::string, DWORD> export_directory(HMODULE dll, std::string *module_name)

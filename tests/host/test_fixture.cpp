@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "harness.h"
-#include "known.h"
+#include "tests/host/harness.h"
+#include "tests/fixtures/known.h"
 
 typedef const char *(__stdcall *SadStd)(const char *, const char *);
 typedef const char *(__cdecl *SadCdc)(const char *, const char *);

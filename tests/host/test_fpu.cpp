@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "clock.h"
-#include "faults.h"
-#include "invoke.h"
+#include "tests/host/clock.h"
+#include "tests/host/faults.h"
+#include "tests/host/invoke.h"
 
 namespace {
 

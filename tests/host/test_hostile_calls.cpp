@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "hostile.h"
+#include "tests/host/clock.h"
+#include "tests/host/hostile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Texts that a second host thread rewrites while the text entry points read
 // them, ending against memory that may not be read: no entry point reads
 // past the 256th byte, whatever the text becomes during the call.
-#include "hostile.h"
+#include "tests/host/hostile.h"
 
 namespace {
 

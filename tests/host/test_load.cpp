@@ -1,5 +1,5 @@
 // Loading and unloading leave the thread's floating-point settings alone.
-#include "harness.h"
+#include "tests/host/harness.h"
 
 void test_load(void)
 {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "faults.h"
-#include "invoke.h"
+#include "tests/host/clock.h"
+#include "tests/host/faults.h"
+#include "tests/host/invoke.h"
 
 namespace {
 

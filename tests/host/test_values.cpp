@@ -1,7 +1,7 @@
 // Values of every entry point, each operation through all its names.
 #include <math.h>
 
-#include "invoke.h"
+#include "tests/host/invoke.h"
 
 namespace {
 

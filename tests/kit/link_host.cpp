@@ -12,8 +12,8 @@
  *    (header_c.c).
  */
 #include "fantomio.h"
-#include "conventions.h"
-#include "table.h"
+#include "exports/conventions.h"
+#include "exports/table.h"
 
 #include <stdio.h>
 #include <string.h>

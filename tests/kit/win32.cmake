@@ -6,7 +6,6 @@
 # whose names GCC then leaves undecorated) must link and call right too.
 foreach(host fantomio-link-host fantomio-link-host-mrtd)
   fantomio_host(${host} link_host.cpp header_c.c)
-  target_include_directories(${host} PRIVATE ${CMAKE_SOURCE_DIR}/exports)
   target_link_libraries(${host} PRIVATE fantomio_import)
   set_target_properties(${host} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} C_STANDARD 99)

@@ -9,8 +9,8 @@
  * private bytes are noted; at the end they must not have grown beyond a
  * small fixed slack.  Prints "cycle: N passed, N failed".
  */
-#include "harness.h"
-#include "procstat.h"
+#include "tests/host/harness.h"
+#include "tests/stability/procstat.h"
 
 #include <stdlib.h>
 

@@ -7,8 +7,8 @@
  * commit charge), and the handles can be counted by asking about every
  * handle value, which gives the same number on both.
  */
-#ifndef FANTOMIO_PROCSTAT_H
-#define FANTOMIO_PROCSTAT_H
+#ifndef FANTOMIO_TESTS_STABILITY_PROCSTAT_H
+#define FANTOMIO_TESTS_STABILITY_PROCSTAT_H
 
 #include <windows.h>
 #include <psapi.h>

@@ -13,9 +13,9 @@
  * and at the end, must not grow beyond two pages and no handle at all.
  * Prints "soak: N passed, N failed".
  */
-#include "harness.h"
-#include "invoke.h"
-#include "procstat.h"
+#include "tests/host/harness.h"
+#include "tests/host/invoke.h"
+#include "tests/stability/procstat.h"
 
 #include <math.h>
 #include <stdlib.h>

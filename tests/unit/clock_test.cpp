@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "bits.h"
-#include "clock.h"
+#include "fp/bits.h"
+#include "device/clock.h"
 
 namespace {
 

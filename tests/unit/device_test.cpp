@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "bits.h"
-#include "device.h"
+#include "fp/bits.h"
+#include "device/device.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "bits.h"
-#include "channel.h"
-#include "ieee.h"
+#include "fp/bits.h"
+#include "exports/channel.h"
+#include "fp/ieee.h"
 
 namespace {
 

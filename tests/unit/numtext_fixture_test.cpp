@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "bits.h"
-#include "numtext.h"
+#include "fp/bits.h"
+#include "numtext/numtext.h"
 
 #ifndef FIXTURE_PATH
 #error FIXTURE_PATH names tests/fixtures/numtext.tsv

@@ -13,9 +13,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "bits.h"
-#include "known.h"
-#include "numtext.h"
+#include "fp/bits.h"
+#include "tests/fixtures/known.h"
+#include "numtext/numtext.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "pow10.h"
+#include "numtext/pow10.h"
 
 namespace {
 
