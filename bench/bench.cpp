@@ -51,12 +51,14 @@ struct HostState {
     uint32_t mxcsr;
     char name[16];
 };
+// clang-format off
 static const HostState STATES[] = {
     {0x037F, 0x1F80, "037F/1F80"}, {0x027F, 0x1F80, "027F/1F80"},
     {0x1332, 0x1F80, "1332/1F80"}, {0x1372, 0x1F80, "1372/1F80"},
     {0x037F, 0x9FC0, "037F/9FC0"}, {0x027F, 0x9FC0, "027F/9FC0"},
     {0x1332, 0x9FC0, "1332/9FC0"}, {0x1372, 0x9FC0, "1372/9FC0"},
 };
+// clang-format on
 enum { NSTATES = sizeof STATES / sizeof STATES[0] };
 
 static inline void load_state(const HostState &s)
@@ -81,7 +83,7 @@ static bool pascal_state(int s) { return STATES[s].cw == 0x1332 || STATES[s].cw 
 /* ---------------------------------------------------------------------- */
 
 enum { ROUNDS = 5, BATCHES = 5 };
-static const double BATCH_NS = 1e6;    /* a batch lasts about 1 ms */
+static const double BATCH_NS = 1e6; /* a batch lasts about 1 ms */
 static double ns_per_tick;
 
 static inline int64_t ticks(void)
@@ -101,12 +103,12 @@ static const void *volatile sink_p;
 struct Measure {
     char what[64];
     const char *section;
-    bool together;                            /* its section is taken together */
+    bool together; /* its section is taken together */
     bool dll;
     std::function<void(long)> loop;
-    long n;                                   /* calls per batch */
-    double v[NSTATES][ROUNDS * BATCHES];      /* ns per call of each batch */
-    double ns[NSTATES];                       /* their medians */
+    long n;                              /* calls per batch */
+    double v[NSTATES][ROUNDS * BATCHES]; /* ns per call of each batch */
+    double ns[NSTATES];                  /* their medians */
 };
 static std::vector<Measure> measures;
 static const char *section = "";
@@ -114,7 +116,7 @@ static bool together;
 
 static int measure(bool dll, const char *what, std::function<void(long)> loop)
 {
-    for (size_t i = 0; i < measures.size(); i++)   /* the same thing once */
+    for (size_t i = 0; i < measures.size(); i++) /* the same thing once */
         if (!strcmp(measures[i].what, what))
             return (int)i;
     Measure m{};
@@ -126,8 +128,14 @@ static int measure(bool dll, const char *what, std::function<void(long)> loop)
     measures.push_back(std::move(m));
     return (int)measures.size() - 1;
 }
-static int figure(const char *what, std::function<void(long)> loop) { return measure(true, what, std::move(loop)); }
-static int baseline(const char *what, std::function<void(long)> loop) { return measure(false, what, std::move(loop)); }
+static int figure(const char *what, std::function<void(long)> loop)
+{
+    return measure(true, what, std::move(loop));
+}
+static int baseline(const char *what, std::function<void(long)> loop)
+{
+    return measure(false, what, std::move(loop));
+}
 
 /* A batch of n calls, made deeper in the stack by `depth` x 176 bytes:
    the batches of a measurement run at 25 depths spread over 4 KiB, so that
@@ -146,7 +154,7 @@ static double batch(Measure &m, long n, int depth = 0)
 static void run_all(void)
 {
     load_state(STATES[0]);
-    for (Measure &m : measures) {        /* batch sizes: about BATCH_NS */
+    for (Measure &m : measures) { /* batch sizes: about BATCH_NS */
         long n = 16;
         double ns;
         while ((ns = batch(m, n)) < BATCH_NS / 8 && n < (1L << 26))
@@ -166,14 +174,15 @@ static void run_all(void)
                    measures[end].section == measures[first].section)
                 end++;
             for (size_t i = first; i < end; i++)
-                batch(measures[i], measures[i].n);      /* warm-up */
+                batch(measures[i], measures[i].n); /* warm-up */
             for (int b = 0; b < BATCHES; b++)
                 for (int k = 0; k < NSTATES; k++) {
                     int s = (k + b + r) % NSTATES;
                     load_state(STATES[s]);
                     for (size_t i = first; i < end; i++)
                         measures[i].v[s][r * BATCHES + b] =
-                            batch(measures[i], measures[i].n, r * BATCHES + b) / (double)measures[i].n;
+                            batch(measures[i], measures[i].n, r * BATCHES + b) /
+                            (double)measures[i].n;
                 }
             load_state(STATES[0]);
         }
@@ -192,6 +201,7 @@ static void run_all(void)
 /* ---------------------------------------------------------------------- */
 
 #define REG1 __attribute__((regparm(1)))
+// clang-format off
 typedef int (REG1 *IiReg)(int);
 typedef int (__stdcall *IiStd)(int);
 typedef int (__cdecl *IiCdc)(int);
@@ -207,6 +217,7 @@ typedef const char *(__cdecl *TtCdc)(const char *);
 typedef const char *(__stdcall *TttStd)(const char *, const char *);
 typedef const char *(__cdecl *TttCdc)(const char *, const char *);
 typedef void (__stdcall *LocalTime)(SYSTEMTIME *);
+// clang-format on
 
 static int missing;
 
@@ -224,8 +235,18 @@ template <class F> static F proc(HMODULE m, const char *name)
 /* Inputs                                                                  */
 /* ---------------------------------------------------------------------- */
 
-static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
-static double value(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }
+static uint64_t bits(double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
+static double value(uint64_t b)
+{
+    double d;
+    memcpy(&d, &b, 8);
+    return d;
+}
 
 /* A set of texts, with what each reader is given: NOMBREDECHAINE the whole
    text, from_chars the text after its leading blanks (it takes none). */
@@ -253,12 +274,13 @@ struct Texts {
 struct Row {
     char what[64], base[72];
     int m, b[3], nb;
-    double limit;      /* the target: ns / base_ns at most this */
-    bool self;         /* held against itself under 0x037F */
+    double limit; /* the target: ns / base_ns at most this */
+    bool self;    /* held against itself under 0x037F */
 };
 static std::vector<Row> rows;
 
-static void row(const char *what, int m, const char *base, std::initializer_list<int> b, double limit)
+static void row(const char *what, int m, const char *base, std::initializer_list<int> b,
+                double limit)
 {
     Row r{};
     snprintf(r.what, sizeof r.what, "%s", what);
@@ -340,16 +362,16 @@ static void print_table(void)
 {
     int met = 0;
     printf("\nworst host state of each target (ns per call)\n");
-    printf("%-40s %-9s %8s   %-40s %8s %6s %7s\n", "measured", "state", "ns", "baseline", "ns", "ratio",
-           "target");
+    printf("%-40s %-9s %8s   %-40s %8s %6s %7s\n", "measured", "state", "ns", "baseline", "ns",
+           "ratio", "target");
     for (const Row &r : rows) {
         int s = worst_state(r);
         double ns, base;
         row_at(r, s, &ns, &base);
         bool ok = ns / base <= r.limit;
         met += ok;
-        printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", r.what, STATES[s].name, ns, r.base,
-               base, ns / base, r.limit, ok ? "met" : "MISSED");
+        printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", r.what, STATES[s].name, ns,
+               r.base, base, ns / base, r.limit, ok ? "met" : "MISSED");
     }
     printf("\ntargets met under every host state: %d of %d\n", met, (int)rows.size());
 }
@@ -387,13 +409,14 @@ static void write_json(const char *path)
             if (!row_at(r, s, &ns, &base))
                 continue;
             char bname[160];
-            snprintf(bname, sizeof bname, r.self ? "%s under 037F/%04X" : "%s", r.self ? r.what : r.base,
-                     (unsigned)STATES[s].mxcsr);
-            fprintf(f,
-                    "%s    {\"name\": \"%s\", \"state\": \"%s\", \"ns\": %.2f, \"baseline\": \"%s\", "
-                    "\"baseline_ns\": %.2f, \"ratio\": %.3f, \"target\": %.2f, \"met\": %s}",
-                    first ? "" : ",\n", json(r.what), STATES[s].name, ns, json(bname), base, ns / base,
-                    r.limit, ns / base <= r.limit ? "true" : "false");
+            snprintf(bname, sizeof bname, r.self ? "%s under 037F/%04X" : "%s",
+                     r.self ? r.what : r.base, (unsigned)STATES[s].mxcsr);
+            fprintf(
+                f,
+                "%s    {\"name\": \"%s\", \"state\": \"%s\", \"ns\": %.2f, \"baseline\": \"%s\", "
+                "\"baseline_ns\": %.2f, \"ratio\": %.3f, \"target\": %.2f, \"met\": %s}",
+                first ? "" : ",\n", json(r.what), STATES[s].name, ns, json(bname), base, ns / base,
+                r.limit, ns / base <= r.limit ? "true" : "false");
             first = false;
         }
     fprintf(f, "\n  ]\n}\n");
@@ -407,9 +430,9 @@ static void md_row(FILE *f, const Row &r)
     double ns, base;
     row_at(r, s, &ns, &base);
     bool ok = ns / base <= r.limit;
-    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n", r.what + strspn(r.what, " "),
-            STATES[s].name, ns, r.self ? "under 037F" : r.base, base, ns / base, r.limit,
-            ok ? "met" : "**missed**");
+    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n",
+            r.what + strspn(r.what, " "), STATES[s].name, ns, r.self ? "under 037F" : r.base, base,
+            ns / base, r.limit, ok ? "met" : "**missed**");
 }
 
 static void write_markdown(const char *path)
@@ -425,7 +448,9 @@ static void write_markdown(const char *path)
     for (const Row &r : rows)
         if (!r.self)
             md_row(f, r);
-    fprintf(f, "\nEach figure of the DLL under 0x1332 and 0x1372 against the same under 0x037F:\n\n%s", head);
+    fprintf(f,
+            "\nEach figure of the DLL under 0x1332 and 0x1372 against the same under 0x037F:\n\n%s",
+            head);
     for (const Row &r : rows)
         if (r.self)
             md_row(f, r);
@@ -437,7 +462,8 @@ static void write_markdown(const char *path)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: fantomio-bench FANTOMIO.dll BENCHEMPTY.dll [results.json [results.md]]\n");
+        fprintf(stderr,
+                "usage: fantomio-bench FANTOMIO.dll BENCHEMPTY.dll [results.json [results.md]]\n");
         return 2;
     }
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -497,68 +523,157 @@ int main(int argc, char **argv)
        them all, in rounds, and the figures are read after it. */
     section = "calls";
     int b_i_reg = baseline("empty int(int) register", [=](long n) {
-        IiReg f = e_i_i_reg; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiReg f = e_i_i_reg;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int b_i_std = baseline("empty int(int) stdcall", [=](long n) {
-        IiStd f = e_i_i_std; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiStd f = e_i_i_std;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int b_i_cdc = baseline("empty int(int) cdecl", [=](long n) {
-        IiCdc f = e_i_i_cdc; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiCdc f = e_i_i_cdc;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int b_d_reg = baseline("empty double(int) register", [=](long n) {
-        DiReg f = e_d_i_reg; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiReg f = e_d_i_reg;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int b_d_std = baseline("empty double(int) stdcall", [=](long n) {
-        DiStd f = e_d_i_std; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiStd f = e_d_i_std;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int b_d_cdc = baseline("empty double(int) cdecl", [=](long n) {
-        DiCdc f = e_d_i_cdc; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiCdc f = e_d_i_cdc;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int b_dd_std = baseline("empty double(double) stdcall", [=](long n) {
-        DdStd f = e_d_d_std; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+        DdStd f = e_d_d_std;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3.0);
+    });
     int b_dd_cdc = baseline("empty double(double) cdecl", [=](long n) {
-        DdCdc f = e_d_d_cdc; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+        DdCdc f = e_d_d_cdc;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3.0);
+    });
     int b_si = baseline("empty single(int) stdcall", [=](long n) {
-        SiStd f = e_s_i_std; for (long i = 0; i < n; i++) sink_d = f(0); });
+        SiStd f = e_s_i_std;
+        for (long i = 0; i < n; i++)
+            sink_d = f(0);
+    });
     int b_pd = baseline("empty double *(int) register", [=](long n) {
-        PdReg f = e_pd_i_reg; for (long i = 0; i < n; i++) sink_p = f(3); });
+        PdReg f = e_pd_i_reg;
+        for (long i = 0; i < n; i++)
+            sink_p = f(3);
+    });
 
     int t_ea = figure("ea(3)", [=](long n) {
-        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiReg f = ea;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int t_stdea = figure("stdea(3)", [=](long n) {
-        IiStd f = stdea; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiStd f = stdea;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int t_cea = figure("_cea(3)", [=](long n) {
-        IiCdc f = _cea; for (long i = 0; i < n; i++) sink_i = f(3); });
+        IiCdc f = _cea;
+        for (long i = 0; i < n; i++)
+            sink_i = f(3);
+    });
     int t_ead = figure("ead(3)", [=](long n) {
-        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiReg f = ead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int t_stdead = figure("stdead(3)", [=](long n) {
-        DiStd f = stdead; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiStd f = stdead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int t_cead = figure("_cead(3)", [=](long n) {
-        DiCdc f = _cead; for (long i = 0; i < n; i++) sink_d = f(3); });
+        DiCdc f = _cead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3);
+    });
     int t_rsas = figure("stdrsas(0)", [=](long n) {
-        SiStd f = stdrsas; for (long i = 0; i < n; i++) sink_d = f(0); });
+        SiStd f = stdrsas;
+        for (long i = 0; i < n; i++)
+            sink_d = f(0);
+    });
     int t_pead = figure("pead(3)", [=](long n) {
-        PdReg f = pead; for (long i = 0; i < n; i++) sink_p = f(3); });
+        PdReg f = pead;
+        for (long i = 0; i < n; i++)
+            sink_p = f(3);
+    });
     int t_eadouble = figure("eadouble(3.0)", [=](long n) {
-        DdStd f = eadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+        DdStd f = eadouble;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3.0);
+    });
     int t_stdeadouble = figure("stdeadouble(3.0)", [=](long n) {
-        DdStd f = stdeadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+        DdStd f = stdeadouble;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3.0);
+    });
     int t_ceadouble = figure("_ceadouble(3.0)", [=](long n) {
-        DdCdc f = _ceadouble; for (long i = 0; i < n; i++) sink_d = f(3.0); });
+        DdCdc f = _ceadouble;
+        for (long i = 0; i < n; i++)
+            sink_d = f(3.0);
+    });
     int t_stdebdouble = figure("stdebdouble(1.0)", [=](long n) {
-        DdStd f = stdebdouble; for (long i = 0; i < n; i++) sink_d = f(1.0); });
+        DdStd f = stdebdouble;
+        for (long i = 0; i < n; i++)
+            sink_d = f(1.0);
+    });
     int t_stdrsadouble = figure("stdrsadouble(0.0)", [=](long n) {
-        DdStd f = stdrsadouble; for (long i = 0; i < n; i++) sink_d = f(0.0); });
+        DdStd f = stdrsadouble;
+        for (long i = 0; i < n; i++)
+            sink_d = f(0.0);
+    });
 
     section = "clock";
     together = true;
     int b_clock = baseline("GetLocalTime", [=](long n) {
-        LocalTime f = get_local_time; SYSTEMTIME st;
-        for (long i = 0; i < n; i++) { f(&st); sink_i = st.wMilliseconds; } });
+        LocalTime f = get_local_time;
+        SYSTEMTIME st;
+        for (long i = 0; i < n; i++) {
+            f(&st);
+            sink_i = st.wMilliseconds;
+        }
+    });
     int t_ea0 = figure("ea(0) seconds in the minute", [=](long n) {
-        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(0); });
+        IiReg f = ea;
+        for (long i = 0; i < n; i++)
+            sink_i = f(0);
+    });
     int t_ea1 = figure("ea(1) seconds since midnight", [=](long n) {
-        IiReg f = ea; for (long i = 0; i < n; i++) sink_i = f(1); });
+        IiReg f = ea;
+        for (long i = 0; i < n; i++)
+            sink_i = f(1);
+    });
     int t_ead0 = figure("ead(0) seconds in the minute", [=](long n) {
-        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(0); });
+        DiReg f = ead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(0);
+    });
     int t_ead1 = figure("ead(1) seconds since midnight", [=](long n) {
-        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(1); });
+        DiReg f = ead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(1);
+    });
     int t_ead2 = figure("ead(2) date and time", [=](long n) {
-        DiReg f = ead; for (long i = 0; i < n; i++) sink_d = f(2); });
+        DiReg f = ead;
+        for (long i = 0; i < n; i++)
+            sink_d = f(2);
+    });
 
     /* ---- Number to text ------------------------------------------------- */
     static const int SPANS[] = {20, 100, 308};
@@ -574,16 +689,20 @@ int main(int argc, char **argv)
         const double *xs = doubles[k];
         char what[64];
         snprintf(what, sizeof what, "CHAINEDENOMBRE, exponents within %d", SPANS[k]);
+        // clang-format off
         t_cn[k] = figure(what, [=](long n) {
             auto f = to_text;
             for (long i = 0; i < n; i++) sink_i = (int)f(bits(xs[i & (NIN - 1)]), out);
         });
+        // clang-format on
         snprintf(what, sizeof what, "to_chars, exponents within %d", SPANS[k]);
+        // clang-format off
         b_tc[k] = baseline(what, [=](long n) {
             for (long i = 0; i < n; i++)
                 sink_p = std::to_chars(out, out + sizeof out, xs[i & (NIN - 1)],
                                        std::chars_format::scientific, 14).ptr;
         });
+        // clang-format on
     }
 
     /* ---- Text to number ------------------------------------------------- */
@@ -611,7 +730,10 @@ int main(int argc, char **argv)
     auto from_text_of = [=](const Texts *t) {
         return [=](long n) {
             auto f = from_text;
-            for (long i = 0; i < n; i++) { int k = i & (NIN - 1); sink_d = value(f(t->text[k], t->len[k])); }
+            for (long i = 0; i < n; i++) {
+                int k = i & (NIN - 1);
+                sink_d = value(f(t->text[k], t->len[k]));
+            }
         };
     };
     auto from_chars_of = [=](const Texts *t) {
@@ -686,7 +808,12 @@ int main(int argc, char **argv)
        every argument (after its leading blanks), the empty call of the
        same shape and family, and for a value to_chars of the value the
        entry point writes. */
-    struct TextEntry { const char *name; char shape; const char *x, *y; };
+    struct TextEntry {
+        const char *name;
+        char shape;
+        const char *x, *y;
+    };
+    // clang-format off
     static const TextEntry entries[] = {
         {"stdeadstr", 'v', "3", 0},          {"_ceadstr", 'v', "3", 0},
         {"stdneadstr", 'n', "3", 0},         {"_cneadstr", 'n', "3", 0},
@@ -698,6 +825,7 @@ int main(int argc, char **argv)
         {"stdsbstr", 'w', "2", "1"},         {"_csbstr", 'w', "2", "1"},
         {"stdnsbstr", 'n', "2", 0},          {"_cnsbstr", 'n', "2", 0},
     };
+    // clang-format on
     section = "text entry points, and their peer pipelines";
     for (const TextEntry &e : entries) {
         bool std_ = e.name[0] == 's';
@@ -716,8 +844,17 @@ int main(int argc, char **argv)
                 continue;
             res = std_ ? fs(x, y) : fc(x, y);
             double v = value(NOMBREDUTEXTE(res));
-            t = std_ ? figure(what, [=](long n) { TttStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x, y); })
-                     : figure(what, [=](long n) { TttCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x, y); });
+            t = std_ ? figure(what,
+                              [=](long n) {
+                                  TttStd f = fs;
+                                  for (long i = 0; i < n; i++)
+                                      sink_p = f(x, y);
+                              })
+                     : figure(what, [=](long n) {
+                           TttCdc f = fc;
+                           for (long i = 0; i < n; i++)
+                               sink_p = f(x, y);
+                       });
             TttStd es = e_t_tt_std;
             TttCdc ec = e_t_tt_cdc;
             peer = baseline(lbl, [=](long n) {
@@ -727,7 +864,9 @@ int main(int argc, char **argv)
                     std::from_chars(y0, y1, b);
                     sink_d = a + b;
                     sink_p = std_ ? es(x, y) : ec(x, y);
-                    sink_p = std::to_chars(out, out + sizeof out, v, std::chars_format::scientific, 14).ptr;
+                    sink_p =
+                        std::to_chars(out, out + sizeof out, v, std::chars_format::scientific, 14)
+                            .ptr;
                 }
             });
         } else {
@@ -738,8 +877,17 @@ int main(int argc, char **argv)
             res = std_ ? fs(x) : fc(x);
             bool value_result = e.shape == 'v';
             double v = value_result ? value(NOMBREDUTEXTE(res)) : 0;
-            t = std_ ? figure(what, [=](long n) { TtStd f = fs; for (long i = 0; i < n; i++) sink_p = f(x); })
-                     : figure(what, [=](long n) { TtCdc f = fc; for (long i = 0; i < n; i++) sink_p = f(x); });
+            t = std_ ? figure(what,
+                              [=](long n) {
+                                  TtStd f = fs;
+                                  for (long i = 0; i < n; i++)
+                                      sink_p = f(x);
+                              })
+                     : figure(what, [=](long n) {
+                           TtCdc f = fc;
+                           for (long i = 0; i < n; i++)
+                               sink_p = f(x);
+                       });
             TtStd es = e_t_t_std;
             TtCdc ec = e_t_t_cdc;
             peer = baseline(lbl, [=](long n) {
@@ -749,7 +897,9 @@ int main(int argc, char **argv)
                     sink_d = a;
                     sink_p = std_ ? es(x) : ec(x);
                     if (value_result)
-                        sink_p = std::to_chars(out, out + sizeof out, v, std::chars_format::scientific, 14).ptr;
+                        sink_p = std::to_chars(out, out + sizeof out, v,
+                                               std::chars_format::scientific, 14)
+                                     .ptr;
                 }
             });
         }

@@ -12,35 +12,38 @@
 
 #include "fp/ieee.h"
 
+// clang-format off
 #define REG1 __attribute__((regparm(1)))
 #define STD  __attribute__((stdcall))
 #define CDC  __attribute__((cdecl))
+// clang-format on
 
 /* Plain symbol names, as entries.cpp makes them; empty.def exports them. */
-#define EMPTY(cc, ret, name, params) \
-    extern "C" cc ret name params __asm__("_" #name); extern "C" cc ret name params
+#define EMPTY(cc, ret, name, params)                                                               \
+    extern "C" cc ret name params __asm__("_" #name);                                              \
+    extern "C" cc ret name params
 
-static double slot;   /* the pointer-result shape hands out this */
+static double slot; /* the pointer-result shape hands out this */
 
 /* int(int) */
 EMPTY(REG1, int, e_i_i_reg, (int n)) { return n; }
-EMPTY(STD,  int, e_i_i_std, (int n)) { return n; }
-EMPTY(CDC,  int, e_i_i_cdc, (int n)) { return n; }
+EMPTY(STD, int, e_i_i_std, (int n)) { return n; }
+EMPTY(CDC, int, e_i_i_cdc, (int n)) { return n; }
 /* double(int): the result on the x87 stack */
 EMPTY(REG1, long double, e_d_i_reg, (int n)) { return n; }
-EMPTY(STD,  long double, e_d_i_std, (int n)) { return n; }
-EMPTY(CDC,  long double, e_d_i_cdc, (int n)) { return n; }
+EMPTY(STD, long double, e_d_i_std, (int n)) { return n; }
+EMPTY(CDC, long double, e_d_i_cdc, (int n)) { return n; }
 /* double(double): the register family's real-indexed shape is stdcall */
-EMPTY(STD,  long double, e_d_d_std, (double x)) { return x; }
-EMPTY(CDC,  long double, e_d_d_cdc, (double x)) { return x; }
+EMPTY(STD, long double, e_d_d_std, (double x)) { return x; }
+EMPTY(CDC, long double, e_d_d_cdc, (double x)) { return x; }
 /* single(int) */
-EMPTY(STD,  long double, e_s_i_std, (int n)) { return (float)n; }
+EMPTY(STD, long double, e_s_i_std, (int n)) { return (float)n; }
 /* double *(int) */
 EMPTY(REG1, double *, e_pd_i_reg, (int)) { return &slot; }
 /* text(text) and text(text, text) */
-EMPTY(STD,  const char *, e_t_t_std, (const char *x)) { return x; }
-EMPTY(CDC,  const char *, e_t_t_cdc, (const char *x)) { return x; }
-EMPTY(STD,  const char *, e_t_tt_std, (const char *x, const char *)) { return x; }
-EMPTY(CDC,  const char *, e_t_tt_cdc, (const char *x, const char *)) { return x; }
+EMPTY(STD, const char *, e_t_t_std, (const char *x)) { return x; }
+EMPTY(CDC, const char *, e_t_t_cdc, (const char *x)) { return x; }
+EMPTY(STD, const char *, e_t_tt_std, (const char *x, const char *)) { return x; }
+EMPTY(CDC, const char *, e_t_tt_cdc, (const char *x, const char *)) { return x; }
 
 extern "C" BOOL WINAPI EmptyEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -8,8 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
-enum { NIN = 1024 };   /* inputs per set, used in turn */
-enum { TEXT_ROOM = 260 };  /* a text of 250 digits, a point and an exponent */
+enum { NIN = 1024 };      /* inputs per set, used in turn */
+enum { TEXT_ROOM = 260 }; /* a text of 250 digits, a point and an exponent */
 
 static uint64_t rng = 0x9E3779B97F4A7C15ull;
 static inline uint64_t next_random(void)

@@ -25,25 +25,64 @@
 
 static volatile uint64_t sink;
 
-static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
+static uint64_t bits(double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
 
 static HorlogeLecture fixed_clock(void) { return {2026, 12, 22, 14, 35, 7, 123}; }
 
 /* Core operations and clock channels: their results as bits. */
-PATH p_ea3(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(3); }
-PATH p_ead3(long n) { for (long i = 0; i < n; i++) { f64 s; sink = f64_of_double(op::ead(3, s)); } }
+PATH p_ea3(long n)
+{
+    for (long i = 0; i < n; i++)
+        sink = (uint32_t)op::ea(3);
+}
+PATH p_ead3(long n)
+{
+    for (long i = 0; i < n; i++) {
+        f64 s;
+        sink = f64_of_double(op::ead(3, s));
+    }
+}
 PATH p_eadouble3(long n)
 {
     const f64 three = 0x4008000000000000ull;
-    for (long i = 0; i < n; i++) { f64 s; sink = f64_of_double(op::eadouble(three, s)); }
+    for (long i = 0; i < n; i++) {
+        f64 s;
+        sink = f64_of_double(op::eadouble(three, s));
+    }
 }
-PATH p_rsas0(long n) { for (long i = 0; i < n; i++) { f64 s; sink = op::f32_of_single(op::rsas(0, s)); } }
-PATH p_ea0(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(0); }
-PATH p_ea1(long n) { for (long i = 0; i < n; i++) sink = (uint32_t)op::ea(1); }
-PATH p_ead2(long n) { for (long i = 0; i < n; i++) { f64 s; sink = f64_of_double(op::ead(2, s)); } }
+PATH p_rsas0(long n)
+{
+    for (long i = 0; i < n; i++) {
+        f64 s;
+        sink = op::f32_of_single(op::rsas(0, s));
+    }
+}
+PATH p_ea0(long n)
+{
+    for (long i = 0; i < n; i++)
+        sink = (uint32_t)op::ea(0);
+}
+PATH p_ea1(long n)
+{
+    for (long i = 0; i < n; i++)
+        sink = (uint32_t)op::ea(1);
+}
+PATH p_ead2(long n)
+{
+    for (long i = 0; i < n; i++) {
+        f64 s;
+        sink = f64_of_double(op::ead(2, s));
+    }
+}
 
 /* Number to text, exponents within 20, 100 and 308. */
 static double spans[3][NIN];
+// clang-format off
 #define TO_TEXT(k, e)                                                                    \
     PATH p_chainedenombre_##e(long n)                                                    \
     {                                                                                    \
@@ -57,6 +96,7 @@ static double spans[3][NIN];
             sink = (uintptr_t)std::to_chars(out, out + 64, spans[k][i & (NIN - 1)],      \
                                             std::chars_format::scientific, 14).ptr;      \
     }
+// clang-format on
 TO_TEXT(0, 20)
 TO_TEXT(1, 100)
 TO_TEXT(2, 308)
@@ -66,6 +106,7 @@ TO_TEXT(2, 308)
 enum { NUMTEXTS, SHORTS, D1, D15, D19, D20, D60, D250, NSETS };
 static char texts[NSETS][NIN][TEXT_ROOM];
 static size_t lens[NSETS][NIN];
+// clang-format off
 #define FROM_TEXT(k, name)                                                               \
     PATH p_nombredechaine_##name(long n)                                                 \
     {                                                                                    \
@@ -80,6 +121,7 @@ static size_t lens[NSETS][NIN];
             sink = bits(d);                                                              \
         }                                                                                \
     }
+// clang-format on
 FROM_TEXT(NUMTEXTS, numtexts)
 FROM_TEXT(SHORTS, short)
 FROM_TEXT(D1, digits1)
@@ -109,15 +151,35 @@ int main(int argc, char **argv)
         for (int i = 0; i < NIN; i++)
             lens[k][i] = strlen(texts[k][i]);
 
-    p_ea3(n); p_ead3(n); p_eadouble3(n); p_rsas0(n); p_ea0(n); p_ea1(n); p_ead2(n);
-    p_chainedenombre_20(n); p_chainedenombre_100(n); p_chainedenombre_308(n);
-    p_to_chars_20(n); p_to_chars_100(n); p_to_chars_308(n);
-    p_nombredechaine_numtexts(n); p_nombredechaine_short(n); p_nombredechaine_digits1(n);
-    p_nombredechaine_digits15(n); p_nombredechaine_digits19(n); p_nombredechaine_digits20(n);
-    p_nombredechaine_digits60(n); p_nombredechaine_digits250(n);
-    p_from_chars_numtexts(n); p_from_chars_short(n); p_from_chars_digits1(n);
-    p_from_chars_digits15(n); p_from_chars_digits19(n); p_from_chars_digits20(n);
-    p_from_chars_digits60(n); p_from_chars_digits250(n);
+    p_ea3(n);
+    p_ead3(n);
+    p_eadouble3(n);
+    p_rsas0(n);
+    p_ea0(n);
+    p_ea1(n);
+    p_ead2(n);
+    p_chainedenombre_20(n);
+    p_chainedenombre_100(n);
+    p_chainedenombre_308(n);
+    p_to_chars_20(n);
+    p_to_chars_100(n);
+    p_to_chars_308(n);
+    p_nombredechaine_numtexts(n);
+    p_nombredechaine_short(n);
+    p_nombredechaine_digits1(n);
+    p_nombredechaine_digits15(n);
+    p_nombredechaine_digits19(n);
+    p_nombredechaine_digits20(n);
+    p_nombredechaine_digits60(n);
+    p_nombredechaine_digits250(n);
+    p_from_chars_numtexts(n);
+    p_from_chars_short(n);
+    p_from_chars_digits1(n);
+    p_from_chars_digits15(n);
+    p_from_chars_digits19(n);
+    p_from_chars_digits20(n);
+    p_from_chars_digits60(n);
+    p_from_chars_digits250(n);
     printf("%ld calls of each path\n", n);
     return 0;
 }

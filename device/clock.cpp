@@ -31,7 +31,7 @@ static inline HorlogeLecture lecture_systeme(void)
 {
     SYSTEMTIME st;
     GetLocalTime(&st);
-    return HorlogeLecture{st.wYear, st.wMonth, st.wDay, st.wHour,
+    return HorlogeLecture{st.wYear,   st.wMonth,  st.wDay,         st.wHour,
                           st.wMinute, st.wSecond, st.wMilliseconds};
 }
 #else
@@ -45,8 +45,8 @@ static inline HorlogeLecture lecture_systeme(void)
     time_t s = tv.tv_sec;
     localtime_r(&s, &tm);
     return HorlogeLecture{(uint16_t)(tm.tm_year + 1900), (uint16_t)(tm.tm_mon + 1),
-                          (uint16_t)tm.tm_mday, (uint16_t)tm.tm_hour,
-                          (uint16_t)tm.tm_min, (uint16_t)tm.tm_sec,
+                          (uint16_t)tm.tm_mday,          (uint16_t)tm.tm_hour,
+                          (uint16_t)tm.tm_min,           (uint16_t)tm.tm_sec,
                           (uint16_t)(tv.tv_usec / 1000)};
 }
 #endif
@@ -79,14 +79,22 @@ static inline int32_t jour_de_date(uint32_t annee, uint32_t mois, uint32_t jour)
     if (jour > longueur)
         return 0;
     uint32_t m, y;
-    if (mois > 2) { m = mois - 3u; y = annee; }
-    else          { m = mois + 9u; y = annee - 1u; }
+    if (mois > 2) {
+        m = mois - 3u;
+        y = annee;
+    } else {
+        m = mois + 9u;
+        y = annee - 1u;
+    }
     uint32_t c = y / 100;
     uint32_t n = 365 * y + y / 4 - c + c / 4 + jours_avant[m] + jour;
     return (int32_t)(n - 693900u);
 }
 
-int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour) { return jour_de_date(annee, mois, jour); }
+int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour)
+{
+    return jour_de_date(annee, mois, jour);
+}
 
 static const uint32_t MS_JOUR = 86400000, MS_HEURE = 3600000, MS_MINUTE = 60000, MS_SECONDE = 1000;
 
@@ -119,14 +127,16 @@ static uint32_t millisecondes(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
  * those of tn x 2^s are zero.  84,375 is odd: no quotient is a tie.
  */
 struct Fraction {
-    uint64_t X;     /* 2^52 <= X < 2^53 */
-    int e;          /* x = X x 2^(e - 52), -27 <= e <= -1 */
+    uint64_t X; /* 2^52 <= X < 2^53 */
+    int e;      /* x = X x 2^(e - 52), -27 <= e <= -1 */
 };
 
-static constexpr uint32_t DIVISEUR = 84375;     /* 86,400,000 / 2^10 */
+static constexpr uint32_t DIVISEUR = 84375; /* 86,400,000 / 2^10 */
 
 /* ceil(2^k / 84,375), 64 < k < 128, in two halves: long division by bits. */
-struct Inverse { uint64_t hi, lo; };
+struct Inverse {
+    uint64_t hi, lo;
+};
 static constexpr Inverse inverse(int k)
 {
     uint64_t hi = 0, lo = 0, r = 0;
@@ -145,17 +155,17 @@ static constexpr Inverse INVERSES[2] = {inverse(106), inverse(107)};
 
 static Fraction fraction_de(uint32_t t)
 {
-    int lt = 31 - __builtin_clz(t);                 /* 0 to 26 */
+    int lt = 31 - __builtin_clz(t); /* 0 to 26 */
     uint32_t tn = t << (26 - lt);
     int c = tn < MS_JOUR;
     Inverse m = INVERSES[c];
     /* Q = tn x m.hi + the top of tn x m.lo, in 32-bit products */
     uint64_t mid = (uint64_t)tn * (uint32_t)(m.lo >> 32) + (((uint64_t)tn * (uint32_t)m.lo) >> 32);
     uint64_t q = (uint64_t)tn * (uint32_t)m.hi + (mid >> 32);
-    uint32_t r = 0u - (uint32_t)q * DIVISEUR;       /* below 84,375 */
+    uint32_t r = 0u - (uint32_t)q * DIVISEUR; /* below 84,375 */
     uint64_t X = q + (2 * r > DIVISEUR);
     int e = lt - 26 - c;
-    if (X >> 53) {                                  /* rounded up to 2^53 */
+    if (X >> 53) { /* rounded up to 2^53 */
         X >>= 1;
         e++;
     }
@@ -194,15 +204,17 @@ static f64 fraction_bits(uint32_t t) { return t ? bits_of_fraction(fraction_de(t
  */
 static constexpr int L_VITE = 11;
 static constexpr uint64_t vite(int l) { return inverse(86 - l).lo; }
-static constexpr uint64_t QUOTIENTS_VITE[22 - L_VITE] = {vite(11), vite(12), vite(13), vite(14), vite(15), vite(16),
-                                                          vite(17), vite(18), vite(19), vite(20), vite(21)};
+static constexpr uint64_t QUOTIENTS_VITE[22 - L_VITE] = {vite(11), vite(12), vite(13), vite(14),
+                                                         vite(15), vite(16), vite(17), vite(18),
+                                                         vite(19), vite(20), vite(21)};
 
 /* The sum's bits, or 0 where f does not decide them (no sum is 0). */
-static inline __attribute__((always_inline)) f64 date_vite(uint32_t a, uint32_t t, int l, uint32_t signe)
+static inline __attribute__((always_inline)) f64 date_vite(uint32_t a, uint32_t t, int l,
+                                                           uint32_t signe)
 {
     uint64_t m = QUOTIENTS_VITE[l - L_VITE];
     uint64_t bas = (uint64_t)t * (uint32_t)m;
-    uint64_t p = (uint64_t)t * (uint32_t)(m >> 32) + (bas >> 32);      /* P / 2^32 */
+    uint64_t p = (uint64_t)t * (uint32_t)(m >> 32) + (bas >> 32); /* P / 2^32 */
     uint32_t f = (uint32_t)p << 20 | (uint32_t)bas >> 12;
     uint32_t marge = (1u << (30 - l)) + (1u << 15);
     if (__builtin_expect(f - (0x80000000u - marge) <= 2 * marge, 0))
@@ -231,8 +243,8 @@ static __attribute__((noinline)) f64 date_bits(int32_t d, uint32_t t)
     Fraction f = fraction_de(t);
     if (d == 0)
         return bits_of_fraction(f);
-    int l = 31 - __builtin_clz(a);                  /* 0 to 21 */
-    int sh = l - f.e;                               /* 1 to 48 */
+    int l = 31 - __builtin_clz(a); /* 0 to 21 */
+    int sh = l - f.e;              /* 1 to 48 */
     /* |d| x 2^(52 - l) in the halves of a 64-bit significand (|d| moved up
        to bit 31, then down to bit 52 of the pair), plus the bits of X
        above the grid; the rest of X rounds. */
@@ -255,7 +267,8 @@ static __attribute__((noinline)) f64 date_bits(int32_t d, uint32_t t)
     uint32_t up = round & (sticky != 0 || (lo & 1));
     lo += up;
     hi += lo < up;
-    return (d < 0 ? F64_SIGN : 0) | (uint64_t)(((uint32_t)(1023 + l) << 20) | (hi & 0xFFFFFu)) << 32 | lo;
+    return (d < 0 ? F64_SIGN : 0) |
+           (uint64_t)(((uint32_t)(1023 + l) << 20) | (hi & 0xFFFFFu)) << 32 | lo;
 }
 
 /* Split of a fraction; the caller holds an FPU_DOUBLE scope. */
@@ -267,12 +280,12 @@ static HeureParts split(double x)
     if (!(x >= 0.0 && x < 1.0)) {
         uint64_t b = bits_of(x) & ~(1ull << 63);
         int e = (int)(b >> 52) - 1023;
-        if (e >= 52 || b > 0x7FF0000000000000ull)      /* integral, infinite or NaN */
+        if (e >= 52 || b > 0x7FF0000000000000ull) /* integral, infinite or NaN */
             g = 0.0;
         else if (e < 0)
             g = double_of(b);
         else
-            g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1));  /* exact */
+            g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1)); /* exact */
     }
 
     /* l := g x 86,400,000 rounded to an integer, ties to even: adding 2^52
@@ -283,8 +296,10 @@ static HeureParts split(double x)
     uint32_t l = (uint32_t)bits_of(y);
 
     HeureParts r;
-    r.heure = (uint16_t)(l / MS_HEURE);   l %= MS_HEURE;
-    r.minute = (uint16_t)(l / MS_MINUTE); l %= MS_MINUTE;
+    r.heure = (uint16_t)(l / MS_HEURE);
+    l %= MS_HEURE;
+    r.minute = (uint16_t)(l / MS_MINUTE);
+    l %= MS_MINUTE;
     r.seconde = (uint16_t)(l / MS_SECONDE);
     r.milli = (uint16_t)(l % MS_SECONDE);
     return r;
@@ -293,7 +308,10 @@ static HeureParts split(double x)
 /* The x87 work of the split, with its argument and result in memory: any
    double, which may be a signalling NaN or a denormal (its scope masks
    those), in double precision. */
-struct SplitJob { f64 x; HeureParts p; };
+struct SplitJob {
+    f64 x;
+    HeureParts p;
+};
 
 static void split_job(void *arg)
 {
@@ -340,7 +358,9 @@ void DATEFRACTIONDEJOUR(f64 *v)
     int32_t d = jour_de_date(t.annee, t.mois, t.jour);
     uint32_t ms = ms_du_jour(t.heure, t.minute, t.seconde, t.milli);
     /* From 1989 to 2079 the fast sum is worked out for l = 15. */
-    f64 b = __builtin_expect((uint32_t)d - (1u << 15) < 1u << 15 && ms != 0, 1) ? date_vite((uint32_t)d, ms, 15, 0) : 0;
+    f64 b = __builtin_expect((uint32_t)d - (1u << 15) < 1u << 15 && ms != 0, 1)
+                ? date_vite((uint32_t)d, ms, 15, 0)
+                : 0;
     if (__builtin_expect(!b, 0))
         b = date_bits(d, ms);
     store8(v, b);

@@ -37,6 +37,6 @@ HeureParts HEUREDEFRACTION(f64 x);
 
 uint16_t SECONDEDANSMIN(void);
 uint32_t SECONDEDANSJOUR(void);
-void DATEFRACTIONDEJOUR(f64 *v);   /* in one 8-byte store */
+void DATEFRACTIONDEJOUR(f64 *v); /* in one 8-byte store */
 
 #endif

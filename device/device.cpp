@@ -8,7 +8,7 @@ uint16_t MEMOSA;
 alignas(8) f64 MEMOSAD;
 bool MEMOSB[4];
 
-static const f64 NOMBRE_333_33 = 0x4074D547AE147AE1ull;   /* 333.33 */
+static const f64 NOMBRE_333_33 = 0x4074D547AE147AE1ull; /* 333.33 */
 
 static const char VIDE[] = "";
 static const char TITRE[] = "Appareil fictif";
@@ -16,8 +16,8 @@ static const char DETAIL[] = "biblioth\xC3\xA8que dynamique (32 bits)pour appare
                              "par Orvalin, 16 mars 2012";
 
 /* Names by channel; a channel outside a table has the empty name. */
-static const char *const NOMS_EA[4] = {"seconde dans min", "secondes dans jour",
-                                       "nombre 222", "nombre 333"};
+static const char *const NOMS_EA[4] = {"seconde dans min", "secondes dans jour", "nombre 222",
+                                       "nombre 333"};
 static const char *const NOMS_EAD[4] = {"seconde dans min", "seconde dans jour",
                                         "date (fraction de jour)", "nombre 333.33"};
 static const char *const NOMS_EB[2] = {"EB fictive 0", "EB fictive 1"};
@@ -44,7 +44,7 @@ static __attribute__((noinline)) Double lecture(int32_t n, f64 &slot)
     return {nullptr, secondes(n)};
 }
 
-static const int32_t NOMBRES_EA[2] = {222, 333};   /* channels 2 and 3 */
+static const int32_t NOMBRES_EA[2] = {222, 333}; /* channels 2 and 3 */
 
 int32_t ea(int32_t n)
 {

@@ -21,7 +21,7 @@
 #include "fp/ieee.h"
 
 static const int32_t NO_CHANNEL_INT = 777;
-static const f64 NO_CHANNEL_REAL = 0xC088480000000000ull;   /* -777.0 */
+static const f64 NO_CHANNEL_REAL = 0xC088480000000000ull; /* -777.0 */
 
 /* Output memory, one set per process.  MEMOSAD is read and written in
    single 8-byte accesses, so that no reader sees half of a write. */

@@ -19,9 +19,9 @@ static inline __attribute__((noinline, cold)) int32_t channel_of_large_f64(f64 b
 {
     uint64_t a = b & ~F64_SIGN;
     int e = (int)(a >> 52) - 1023;
-    if (e >= 63)                    /* also NaN and infinities */
+    if (e >= 63) /* also NaN and infinities */
         return 0;
-    uint64_t m = (a & F64_FRAC) | (1ull << 52);   /* |x| = m * 2^(e-52), e >= 31 */
+    uint64_t m = (a & F64_FRAC) | (1ull << 52); /* |x| = m * 2^(e-52), e >= 31 */
     uint64_t r = e >= 52 ? m << (e - 52) : round_shift(m, 52 - e);
     if (b & F64_SIGN)
         r = 0 - r;
@@ -37,9 +37,9 @@ static inline int32_t channel_of_f64(f64 b)
     uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
     if (__builtin_expect(hi >= 0x41E00000u, 0))
         return channel_of_large_f64(b);
-    if (hi < 0x3FE00000u)                           /* below 0.5 */
+    if (hi < 0x3FE00000u) /* below 0.5 */
         return 0;
-    int s = 31 - ((int)(hi >> 20) - 1023);          /* 1 to 32 */
+    int s = 31 - ((int)(hi >> 20) - 1023); /* 1 to 32 */
     uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
     uint32_t q = s == 32 ? 0 : t >> s;
     uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
@@ -61,7 +61,10 @@ static inline int32_t channel_of_f64(f64 b)
  * wait for them.
  */
 #if defined(__i386__)
-static __attribute__((noinline)) int32_t channel_of_arg_by_rule(const f64 &x) { return channel_of_f64(x); }
+static __attribute__((noinline)) int32_t channel_of_arg_by_rule(const f64 &x)
+{
+    return channel_of_f64(x);
+}
 
 static inline int32_t channel_of_arg(const f64 &x)
 {
@@ -71,7 +74,7 @@ static inline int32_t channel_of_arg(const f64 &x)
     __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
     __builtin_memcpy(&hi, (const char *)&x + 4, 4);
     hi &= 0x7FFFFFFFu;
-    if (hi < 0x3FE00000u)                   /* below 0.5: zeros and denormals too */
+    if (hi < 0x3FE00000u) /* below 0.5: zeros and denormals too */
         return 0;
     if (__builtin_expect((cw & 0x0C20) == 0x0020 && hi < 0x41D00000u, 1)) {
         const f64 *at = &x;

@@ -22,8 +22,12 @@
 
 namespace {
 
-struct DoubleArg { f64 bits; };   /* a double argument, 8 bytes on the stack */
-struct SingleArg { f32 bits; };   /* a single argument, 4 bytes on the stack */
+struct DoubleArg {
+    f64 bits;
+}; /* a double argument, 8 bytes on the stack */
+struct SingleArg {
+    f32 bits;
+}; /* a single argument, 4 bytes on the stack */
 
 /* Denormals and signalling NaNs (rare): from their extended form, loaded
    where it lies (no string move, which a host's direction flag would
@@ -78,7 +82,8 @@ inline long double ret_f64(const f64 &b)
     __builtin_memcpy(&hi, (const char *)&b + 4, 4);
     uint32_t lo;
     __builtin_memcpy(&lo, &b, 4);
-    if (__builtin_expect((hi & 0x7FFFFFFFu) - 0x00100000u < 0x7FE00000u || ((hi << 1) | lo) == 0, 1)) {
+    if (__builtin_expect((hi & 0x7FFFFFFFu) - 0x00100000u < 0x7FE00000u || ((hi << 1) | lo) == 0,
+                         1)) {
         __asm__("fldl %1" : "=t"(r) : "m"(b));
         return r;
     }
@@ -121,7 +126,9 @@ inline long double ret_single(op::Single s)
     uint32_t cw, hi;
     __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
     __builtin_memcpy(&hi, (const char *)s.wide + 4, 4);
-    if (__builtin_expect((cw & 0x0C20) == 0x0020 && (hi & 0x7FFFFFFFu) - 0x38100000u < 0x47E00000u - 0x38100000u, 1)) {
+    if (__builtin_expect((cw & 0x0C20) == 0x0020 &&
+                             (hi & 0x7FFFFFFFu) - 0x38100000u < 0x47E00000u - 0x38100000u,
+                         1)) {
         long double r;
         float t;
         __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(*s.wide));
@@ -139,7 +146,7 @@ inline const f64 &in_place(const DoubleArg &a)
     return a.bits;
 }
 
-} // namespace
+}   // namespace
 
 /* Two stack arguments: the register family pushes them in declaration
    order, so the second lies nearest the return address. */
@@ -147,34 +154,57 @@ inline const f64 &in_place(const DoubleArg &a)
 #define ARGS2_CDC(a, b) a, b
 #define ARGS2_REG(a, b) b, a
 
-#define ENTRY(shape, fam, name, ret, params)                                 \
-    extern "C" CC_##fam(shape) ret x_##name params __asm__("_x_" #name);     \
+#define ENTRY(shape, fam, name, ret, params)                                                       \
+    extern "C" CC_##fam(shape) ret x_##name params __asm__("_x_" #name);                           \
     extern "C" CC_##fam(shape) ret x_##name params
 
+// clang-format off
 #define DEF_I_I(fam, name, o)  ENTRY(I_I, fam, name, int32_t, (int32_t n)) { return op::o(n); }
 #define DEF_T_I(fam, name, o)  ENTRY(T_I, fam, name, const char *, (int32_t n)) { return op::o(n); }
+// clang-format on
 /* Double results of one argument: the operation may make its value in the
    entry point's own frame. */
-#define DEF_D_I(fam, name, o)                                                \
-    ENTRY(D_I, fam, name, long double, (int32_t n)) { f64 slot; return ret_f64(op::o(n, slot)); }
+#define DEF_D_I(fam, name, o)                                                                      \
+    ENTRY(D_I, fam, name, long double, (int32_t n))                                                \
+    {                                                                                              \
+        f64 slot;                                                                                  \
+        return ret_f64(op::o(n, slot));                                                            \
+    }
+// clang-format off
 #define DEF_I_II(fam, name, o) ENTRY(I_II, fam, name, int32_t, (int32_t n, int32_t v)) { return op::o(n, v); }
 #define DEF_D_ID(fam, name, o) ENTRY(D_ID, fam, name, long double, (int32_t n, DoubleArg v)) { return ret_f64(op::o(n, v.bits)); }
 #define DEF_T_V(fam, name, o)  ENTRY(T_V, fam, name, const char *, (void)) { return op::o(); }
-#define DEF_D_D(fam, name, o)                                                \
-    ENTRY(D_D, fam, name, long double, (DoubleArg x)) { f64 slot; return ret_f64(op::o(in_place(x), slot)); }
-#define DEF_T_D(fam, name, o)  ENTRY(T_D, fam, name, const char *, (DoubleArg x)) { return op::o(x.bits); }
+// clang-format on
+#define DEF_D_D(fam, name, o)                                                                      \
+    ENTRY(D_D, fam, name, long double, (DoubleArg x))                                              \
+    {                                                                                              \
+        f64 slot;                                                                                  \
+        return ret_f64(op::o(in_place(x), slot));                                                  \
+    }
+#define DEF_T_D(fam, name, o)                                                                      \
+    ENTRY(T_D, fam, name, const char *, (DoubleArg x)) { return op::o(x.bits); }
+// clang-format off
 #define DEF_D_DD(fam, name, o)                                               \
     ENTRY(D_DD, fam, name, long double, (ARGS2_##fam(DoubleArg x, DoubleArg y)))                        \
     {                                                                                                 \
         return ret_f64(op::o(in_place(x), in_place(y)));                                              \
     }
-#define DEF_S_I(fam, name, o)                                                \
-    ENTRY(S_I, fam, name, long double, (int32_t n)) { f64 slot; return ret_single(op::o(n, slot)); }
-#define DEF_S_IS(fam, name, o)                                               \
-    ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v)) { return ret_f32(op::o(n, v.bits)); }
+// clang-format on
+#define DEF_S_I(fam, name, o)                                                                      \
+    ENTRY(S_I, fam, name, long double, (int32_t n))                                                \
+    {                                                                                              \
+        f64 slot;                                                                                  \
+        return ret_single(op::o(n, slot));                                                         \
+    }
+#define DEF_S_IS(fam, name, o)                                                                     \
+    ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v))                                  \
+    {                                                                                              \
+        return ret_f32(op::o(n, v.bits));                                                          \
+    }
 
 /* Results through a pointer: one static slot per entry point, holding the
    value until that entry point is called again. */
+// clang-format off
 #define DEF_PD_I(fam, name, o)                                               \
     ENTRY(PD_I, fam, name, double *, (int32_t n))                            \
     {                                                                        \
@@ -184,6 +214,8 @@ inline const f64 &in_place(const DoubleArg &a)
             slot = f64_of_double(d);                                         \
         return (double *)&slot;                                              \
     }
+// clang-format on
+// clang-format off
 #define DEF_PS_I(fam, name, o)                                               \
     ENTRY(PS_I, fam, name, float *, (int32_t n))                             \
     {                                                                        \
@@ -191,8 +223,10 @@ inline const f64 &in_place(const DoubleArg &a)
         slot = op::o(n);                                                     \
         return (float *)&slot;                                               \
     }
+// clang-format on
 /* The written double is read once; a null pointer writes nothing and
    answers the no-channel value. */
+// clang-format off
 #define DEF_PD_IP(fam, name, o)                                              \
     ENTRY(PD_IP, fam, name, double *, (int32_t n, const double *p))          \
     {                                                                        \
@@ -206,24 +240,31 @@ inline const f64 &in_place(const DoubleArg &a)
         }                                                                    \
         return (double *)&slot;                                              \
     }
+// clang-format on
 
 /* Texts: a value result written as number text into a static buffer of
    the entry point (texts.h). */
+// clang-format off
 #define DEF_V_T(fam, name, o)                                                \
     ENTRY(V_T, fam, name, const char *, (const char *x))                     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_text<op::o>(x, buf);                                  \
     }
+// clang-format on
+// clang-format off
 #define DEF_V_TT(fam, name, o)                                               \
     ENTRY(V_TT, fam, name, const char *, (const char *x, const char *y))     \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_texts<op::o>(x, y, buf);                              \
     }
-#define DEF_N_T(fam, name, o)                                                \
+// clang-format on
+#define DEF_N_T(fam, name, o)                                                                      \
     ENTRY(N_T, fam, name, const char *, (const char *x)) { return texts::name_of_text<op::o>(x); }
 
-#define FANTOMIO_E(shape, fam, name, o, so) FANTOMIO_SHAPE_CHECK(shape); DEF_##shape(fam, name, o)
+#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
+    FANTOMIO_SHAPE_CHECK(shape);                                                                   \
+    DEF_##shape(fam, name, o)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E

@@ -68,6 +68,6 @@ inline std::vector<std::string> argument_names(const Operation &o)
     return names;
 }
 
-} // namespace operations
+}   // namespace operations
 
 #endif

@@ -13,9 +13,23 @@
 
 namespace op {
 
-using ::ea; using ::nea; using ::ead; using ::nead; using ::sa; using ::nsa;
-using ::sad; using ::nsad; using ::rsa; using ::rsad; using ::eb; using ::neb;
-using ::sb; using ::nsb; using ::rsb; using ::titre; using ::detail;
+using ::detail;
+using ::ea;
+using ::ead;
+using ::eb;
+using ::nea;
+using ::nead;
+using ::neb;
+using ::nsa;
+using ::nsad;
+using ::nsb;
+using ::rsa;
+using ::rsad;
+using ::rsb;
+using ::sa;
+using ::sad;
+using ::sb;
+using ::titre;
 
 static const f32 NOMBRE_77_77 = 0x429B8A3Du;
 
@@ -41,7 +55,10 @@ inline const char *nsadouble(f64 x) { return nsad(channel_of_f64(x)); }
 inline Double rsadouble(const f64 &x, f64 &slot) { return rsad(channel_of_arg(x), slot); }
 inline Double ebdouble(const f64 &x, f64 &) { return whole(eb(channel_of_arg(x))); }
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
-inline Double sbdouble(const f64 &n, const f64 &etat) { return whole(sb(channel_of_arg(n), channel_of_arg(etat))); }
+inline Double sbdouble(const f64 &n, const f64 &etat)
+{
+    return whole(sb(channel_of_arg(n), channel_of_arg(etat)));
+}
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
 inline Double rsbdouble(const f64 &n, f64 &) { return whole(rsb(channel_of_arg(n))); }
 
@@ -68,6 +85,6 @@ inline f32 ead_single(int32_t n)
     return f32_of_f64(f64_of_double(ead(n, slot)));
 }
 
-} // namespace op
+}   // namespace op
 
 #endif

@@ -22,6 +22,7 @@
 #define FANTOMIO_EXPORTS_SHAPES_H
 
 /*                            args  result  registers  pops */
+// clang-format off
 #define FANTOMIO_SHAPE_I_I    "i",  'i',    1,         0   /* an integer of a channel */
 #define FANTOMIO_SHAPE_T_I    "i",  't',    1,         0   /* a name of a channel */
 #define FANTOMIO_SHAPE_D_I    "i",  'd',    1,         0   /* a double of a channel */
@@ -39,7 +40,9 @@
 #define FANTOMIO_SHAPE_V_T    "t",  't',    1,         0   /* texts: a value as number text */
 #define FANTOMIO_SHAPE_N_T    "t",  't',    1,         0   /* texts: a name */
 #define FANTOMIO_SHAPE_V_TT   "tt", 't',    2,         0   /* texts: a write, its value as text */
+// clang-format on
 
+// clang-format off
 #define FANTOMIO_SHAPE_ARGS(shape)   FANTOMIO_SHAPE_FIELD_(FANTOMIO_SHAPE_ARGS_, FANTOMIO_SHAPE_##shape)
 #define FANTOMIO_SHAPE_RESULT(shape) FANTOMIO_SHAPE_FIELD_(FANTOMIO_SHAPE_RESULT_, FANTOMIO_SHAPE_##shape)
 #define FANTOMIO_SHAPE_REGS(shape)   FANTOMIO_SHAPE_FIELD_(FANTOMIO_SHAPE_REGS_, FANTOMIO_SHAPE_##shape)
@@ -49,6 +52,7 @@
 #define FANTOMIO_SHAPE_RESULT_(args, result, regs, pops) result
 #define FANTOMIO_SHAPE_REGS_(args, result, regs, pops) regs
 #define FANTOMIO_SHAPE_POPS_(args, result, regs, pops) pops
+// clang-format on
 
 /*
  * REG register: the first three integer and pointer arguments in EAX, EDX,
@@ -60,10 +64,12 @@
  * CDC cdecl: as stdcall, but the caller removes them.  Every "_c" name also
  *     has a decorated alias (type_word() below).
  */
+// clang-format off
 #define FANTOMIO_FAMILY_TABLE                                               \
     FANTOMIO_FAMILY(REG, "register")                                        \
     FANTOMIO_FAMILY(STD, "stdcall")                                         \
     FANTOMIO_FAMILY(CDC, "cdecl")
+// clang-format on
 
 #ifdef __cplusplus
 
@@ -181,15 +187,17 @@ inline int lay_out(Family f, const char *args, const uint32_t (*argw)[2], uint32
     return nw;
 }
 
-} // namespace shapes
+}   // namespace shapes
 
 /* The register columns of a shape are what the rules make of its
    arguments. */
+// clang-format off
 #define FANTOMIO_SHAPE_CHECK(shape)                                                      \
     static_assert(FANTOMIO_SHAPE_REGS(shape) == shapes::registers(FANTOMIO_SHAPE_ARGS(shape)) && \
                       FANTOMIO_SHAPE_POPS(shape) ==                                       \
                           (shapes::stack_bytes(shapes::REG, FANTOMIO_SHAPE_ARGS(shape)) > 0), \
                   #shape ": the register columns are not what its arguments make")
+// clang-format on
 
 #endif
 

@@ -16,19 +16,22 @@
 #define FANTOMIO_EXPORTS_TABLE_H
 
 /* One operation in the register, stdcall and cdecl families ... */
+// clang-format off
 #define FANTOMIO_RSC(shape, op)                                             \
     FANTOMIO_E(shape, REG, op, op, 0)                                       \
     FANTOMIO_E(shape, STD, std##op, op, 0)                                  \
     FANTOMIO_E(shape, CDC, _c##op, op, 1)
+// clang-format on
 /* ... in the register and cdecl families only ... */
-#define FANTOMIO_RC(shape, op)                                              \
-    FANTOMIO_E(shape, REG, op, op, 0)                                       \
+#define FANTOMIO_RC(shape, op)                                                                     \
+    FANTOMIO_E(shape, REG, op, op, 0)                                                              \
     FANTOMIO_E(shape, CDC, _c##op, op, 1)
 /* ... and in the stdcall and cdecl families, under names of its own. */
-#define FANTOMIO_SC(shape, name, op)                                        \
-    FANTOMIO_E(shape, STD, std##name, op, 0)                                \
+#define FANTOMIO_SC(shape, name, op)                                                               \
+    FANTOMIO_E(shape, STD, std##name, op, 0)                                                       \
     FANTOMIO_E(shape, CDC, _c##name, op, 1)
 
+// clang-format off
 #define FANTOMIO_EXPORT_TABLE \
     /* Core operations. */                                                  \
     FANTOMIO_RSC(I_I,  ea)      FANTOMIO_RSC(T_I,  nea)                     \
@@ -67,6 +70,7 @@
     FANTOMIO_SC(V_TT, sadstr,  sadouble)  FANTOMIO_SC(N_T, nsadstr, nsadouble) \
     FANTOMIO_SC(V_T,  ebstr,   ebdouble)  FANTOMIO_SC(N_T, nebstr,  nebdouble) \
     FANTOMIO_SC(V_TT, sbstr,   sbdouble)  FANTOMIO_SC(N_T, nsbstr,  nsbdouble)
+// clang-format on
 
 /*
  * Every operation as a host sees it, one line each, for the export
@@ -79,6 +83,7 @@
  * "rounded" is to the nearest whole number, ties to even; "read as a
  * number" is by the number-text rule (not a number, or null, is 0).
  */
+// clang-format off
 #define FANTOMIO_OPERATION_TABLE \
     FANTOMIO_O(ea,     CORE, "N", "analog input N, integer view: 0 seconds in the minute (0-59), 1 seconds since midnight (0-86399), 2 the number 222, 3 the number 333") \
     FANTOMIO_O(nea,    CORE, "N", "name of analog input N, integer view: \"seconde dans min\", \"secondes dans jour\", \"nombre 222\", \"nombre 333\"") \
@@ -125,5 +130,6 @@
     FANTOMIO_O(nebstr,  TEXT, "X", "as nebdouble, X read as a number") \
     FANTOMIO_O(sbstr,   TEXT, "N, ETAT", "as sbdouble, N and ETAT read as numbers; the state as number text") \
     FANTOMIO_O(nsbstr,  TEXT, "N", "as nsbdouble, N read as a number")
+// clang-format on
 
 #endif

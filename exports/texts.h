@@ -53,6 +53,6 @@ template <auto O> inline const char *value_of_texts(const char *x, const char *y
 /* A name, of a channel read from text. */
 template <auto O> inline const char *name_of_text(const char *x) { return O(NOMBREDUTEXTE(x)); }
 
-} // namespace texts
+}   // namespace texts
 
 #endif

@@ -32,15 +32,15 @@
 
 enum : uint16_t {
     /* What the work needs: a precision, with rounding to nearest. */
-    FPU_EXTENDED = 0x0300,      /* 64-bit significand */
-    FPU_DOUBLE   = 0x0200,      /* 53-bit significand */
+    FPU_EXTENDED = 0x0300, /* 64-bit significand */
+    FPU_DOUBLE = 0x0200,   /* 53-bit significand */
     /* What it can raise: the x87's flag (and mask) bits. */
-    FPU_INVALID    = 0x01,
-    FPU_DENORMAL   = 0x02,
+    FPU_INVALID = 0x01,
+    FPU_DENORMAL = 0x02,
     FPU_ZERODIVIDE = 0x04,
-    FPU_OVERFLOW   = 0x08,
-    FPU_UNDERFLOW  = 0x10,
-    FPU_INEXACT    = 0x20
+    FPU_OVERFLOW = 0x08,
+    FPU_UNDERFLOW = 0x10,
+    FPU_INEXACT = 0x20
 };
 
 struct FpuScope {
@@ -51,7 +51,7 @@ struct FpuScope {
 
     FpuScope(uint16_t need, uint16_t raises)
     {
-        uint32_t cw;   /* a 16-bit load of the 16-bit store: a wider one would wait for it */
+        uint32_t cw; /* a 16-bit load of the 16-bit store: a wider one would wait for it */
         __asm__ volatile("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(host));
         ours = (uint16_t)((cw & ~0x0F00u) | need);
         if (raises & ~cw & 0x3F)
@@ -90,7 +90,7 @@ struct FpuScope {
     FpuScope(const FpuScope &) = delete;
     FpuScope &operator=(const FpuScope &) = delete;
 
-private:
+  private:
     /* Rare path: the host unmasked an exception that the work raised. */
     __attribute__((noinline, cold)) static void clear_flags(uint16_t bits)
     {
@@ -98,7 +98,7 @@ private:
         __asm__ volatile("fnstenv %0" : "=m"(env));
         /* Status word: drop those flags, and ES and B with them, since
            every flag left is one the host masks. */
-        env[2] &= (uint16_t)~(bits | 0x8080);
+        env[2] &= (uint16_t) ~(bits | 0x8080);
         __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
     }
 };

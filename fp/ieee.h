@@ -10,12 +10,14 @@
 
 #include <stdint.h>
 
+// clang-format off
 typedef uint64_t f64;   /* an IEEE 754 double, as bits */
 typedef uint32_t f32;   /* an IEEE 754 single, as bits */
+// clang-format on
 
 #define F64_SIGN 0x8000000000000000ull
 #define F64_FRAC 0x000FFFFFFFFFFFFFull
-#define F64_INF  0x7FF0000000000000ull
+#define F64_INF 0x7FF0000000000000ull
 
 /* Round q + rem/2^sh to nearest, ties to even (1 <= sh <= 63). */
 static inline uint64_t round_shift(uint64_t m, int sh)
@@ -41,15 +43,15 @@ static inline __attribute__((noinline, cold)) f32 f32_of_odd_f64(f64 b)
 {
     uint32_t sign = (uint32_t)(b >> 32) & 0x80000000u;
     uint64_t a = b & ~F64_SIGN;
-    if (a > F64_INF)                                  /* NaN: quiet, top payload bits kept */
+    if (a > F64_INF) /* NaN: quiet, top payload bits kept */
         return sign | 0x7FC00000u | (uint32_t)((a & F64_FRAC) >> 29);
     int e = (int)(a >> 52) - 1023;
-    if (e >= 128)                                     /* infinity, or too large */
+    if (e >= 128) /* infinity, or too large */
         return sign | 0x7F800000u;
-    if (e < -150)                                     /* below half the least subnormal */
+    if (e < -150) /* below half the least subnormal */
         return sign;
     uint64_t m = (a & F64_FRAC) | (1ull << 52);
-    return sign | (uint32_t)round_shift(m, 29 + (-126 - e));   /* subnormal, or the least normal */
+    return sign | (uint32_t)round_shift(m, 29 + (-126 - e)); /* subnormal, or the least normal */
 }
 
 static inline f32 f32_of_f64(f64 b)
@@ -58,7 +60,7 @@ static inline f32 f32_of_f64(f64 b)
        the 29 below them to round with; a carry may reach infinity. */
     uint32_t hi = (uint32_t)(b >> 32), lo = (uint32_t)b, ah = hi & 0x7FFFFFFFu;
     if (__builtin_expect(ah - 0x38100000u >= 0x47F00000u - 0x38100000u, 0))
-        return (ah | lo) == 0 ? hi : f32_of_odd_f64(b);   /* a zero keeps its sign */
+        return (ah | lo) == 0 ? hi : f32_of_odd_f64(b); /* a zero keeps its sign */
     uint32_t rem = lo & 0x1FFFFFFFu;
     uint32_t r = (((ah >> 20) - 896) << 23) | (ah & 0xFFFFFu) << 3 | lo >> 29;
     r += rem > 0x10000000u || (rem == 0x10000000u && (r & 1));
@@ -76,7 +78,7 @@ static inline f64 f64_of_f32(f32 b)
         return sign;
     int e = (int)(a >> 23) - 127;
     uint64_t frac = a & 0x7FFFFFu;
-    if (e == -127) {                                  /* subnormal: normalise */
+    if (e == -127) {                                   /* subnormal: normalise */
         int lead = 31 - __builtin_clz((uint32_t)frac); /* frac = 2^lead + rest */
         e = lead - 149;
         frac = (frac << (23 - lead)) & 0x7FFFFFu;
@@ -106,7 +108,7 @@ static inline X87Bits x87_of_f64(f64 b)
     if (ef == 0) {
         if (frac == 0)
             return {0, sign};
-        int lz = __builtin_clzll(frac);               /* subnormal double: normal here */
+        int lz = __builtin_clzll(frac); /* subnormal double: normal here */
         return {frac << lz, (uint16_t)(sign | (16383 - 1011 - lz))};
     }
     return {(1ull << 63) | (frac << 11), (uint16_t)(sign | (ef - 1023 + 16383))};

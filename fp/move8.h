@@ -22,20 +22,24 @@
 #define CLOBBERS_XMM0 : "xmm0"
 #define CLOBBERS_XMM01 : "xmm0", "xmm1"
 #else
-#define CLOBBERS_XMM0   /* the compiler uses no SSE register */
+#define CLOBBERS_XMM0 /* the compiler uses no SSE register */
 #define CLOBBERS_XMM01
 #endif
 static inline void copy8(f64 *dst, const f64 *src)
 {
-    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0" : "=m"(*dst) : "m"(*src) CLOBBERS_XMM0);
+    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0"
+                     : "=m"(*dst)
+                     : "m"(*src)CLOBBERS_XMM0);
 }
 /* The double of bits v, whose halves come from integer registers: each
    half is loaded whole, the two are put side by side and stored at once. */
 static inline void store8(f64 *dst, f64 v)
 {
     uint32_t lo = (uint32_t)v, hi = (uint32_t)(v >> 32);
-    __asm__ volatile("movss %1, %%xmm0\n\tmovss %2, %%xmm1\n\tunpcklps %%xmm1, %%xmm0\n\tmovlps %%xmm0, %0"
-                     : "=m"(*dst) : "m"(lo), "m"(hi) CLOBBERS_XMM01);
+    __asm__ volatile(
+        "movss %1, %%xmm0\n\tmovss %2, %%xmm1\n\tunpcklps %%xmm1, %%xmm0\n\tmovlps %%xmm0, %0"
+        : "=m"(*dst)
+        : "m"(lo), "m"(hi)CLOBBERS_XMM01);
 }
 #else
 static inline void copy8(f64 *dst, const f64 *src)

@@ -26,7 +26,7 @@ static inline ext ext_of(uint16_t sign_exp, uint64_t signif)
 /* The fields of an extended value: significand and biased exponent. */
 struct ExtFields {
     uint64_t signif;
-    int exp;            /* biased by 16383, sign dropped */
+    int exp; /* biased by 16383, sign dropped */
 };
 
 static inline ExtFields fields_of(ext v)
@@ -42,12 +42,14 @@ static inline ExtFields fields_of(ext v)
 }
 
 /* The device's constants, to the bit. */
+// clang-format off
 #define BIAS             ext_of(0x3FCB, 0x800000000C4D485Bull)  /* 2.2204460493E-16 */
 #define TENTH            ext_of(0x3FFB, 0xCCCCCCCCCCCCCCCDull)  /* 0.1 */
 #define ONE_MINUS_BIAS   ext_of(0x3FFE, 0xFFFFFFFFFFFFF000ull)  /* 1 - BIAS = 1 - 2^-52 */
 #define TENTH_MINUS_BIAS ext_of(0x3FFB, 0xCCCCCCCCCCCC4CCDull)  /* TENTH - BIAS */
+// clang-format on
 
-#define TWO63 9223372036854775808.0L    /* from here on every extended value is whole */
+#define TWO63 9223372036854775808.0L /* from here on every extended value is whole */
 
 /*
  * int(v) for v >= 0: v with its fraction discarded.  Below 2^63 the sum
@@ -70,10 +72,7 @@ static inline ext whole(ext v)
 }
 
 /* trunc(v): the whole number int(v), toward zero, for either sign. */
-static inline ext trunc_ext(ext v)
-{
-    return v < 0 ? -whole(-v) : whole(v);
-}
+static inline ext trunc_ext(ext v) { return v < 0 ? -whole(-v) : whole(v); }
 
 /* A whole extended value of small magnitude as an int.  FISTP rounds by the
    control word, which cannot change a whole number. */

@@ -13,7 +13,7 @@
 
 #include "fp/ieee.h"
 
-enum { CHAINE_MAX = 24 };   /* longest number text (23) and its terminator */
+enum { CHAINE_MAX = 24 }; /* longest number text (23) and its terminator */
 
 /* Writes the number text of the double x into out, terminated; returns its
    length (22, or 23 for a sixteen-digit text). */

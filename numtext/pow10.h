@@ -30,17 +30,17 @@
 
 #include "numtext/u128.h"
 
-typedef long double ext;    /* x87 extended: 64-bit significand, 15-bit exponent */
+typedef long double ext; /* x87 extended: 64-bit significand, 15-bit exponent */
 
 enum {
-    POW10_LAST = 350,       /* covers every double's text and 255-digit texts */
-    POW_STAGE = 4930,       /* largest power of ten applied in one stage */
-    P10X_LAST = 38          /* 10^38 < 2^127 */
+    POW10_LAST = 350, /* covers every double's text and 255-digit texts */
+    POW_STAGE = 4930, /* largest power of ten applied in one stage */
+    P10X_LAST = 38    /* 10^38 < 2^127 */
 };
 
 struct Pow10Table {
     ext p[POW10_LAST + 1];
-    ext stage;              /* 10^POW_STAGE */
+    ext stage; /* 10^POW_STAGE */
     ext half_unit[16];
     float residue[POW10_LAST + 1];
 };
@@ -48,7 +48,7 @@ struct Pow10Table {
 constexpr Pow10Table pow10_table(void)
 {
     Pow10Table t{};
-    ext x = 1, lo = 0;      /* 10^n = x + lo */
+    ext x = 1, lo = 0; /* 10^n = x + lo */
     for (int n = 0; n <= POW_STAGE; n++) {
         if (n <= POW10_LAST) {
             t.p[n] = x;
@@ -56,7 +56,7 @@ constexpr Pow10Table pow10_table(void)
         }
         if (n == POW_STAGE)
             t.stage = x;
-        ext a = x * 8, b = x * 2, s = a + b;    /* s = x * 10, rounded */
+        ext a = x * 8, b = x * 2, s = a + b; /* s = x * 10, rounded */
         ext bb = s - a, err = (a - (s - bb)) + (b - bb);
         lo = lo * 10 + err;
         x = s;
@@ -80,6 +80,7 @@ static inline ext pow10_ext(int n)
 }
 
 /* 10^n as a 64-bit integer, n <= 19. */
+// clang-format off
 inline constexpr uint64_t P10U[20] = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
@@ -89,6 +90,7 @@ inline constexpr uint64_t P10U[20] = {
 struct P10XTable {
     U128 p[P10X_LAST + 1];
 };
+// clang-format on
 
 constexpr P10XTable p10x_table(void)
 {

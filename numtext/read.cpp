@@ -23,10 +23,10 @@
 #include "fp/x87stack.h"
 
 enum {
-    TEXT_MAX = 255,         /* longer texts read as 0.0 */
-    EXP_CAP = 9863,         /* see read_exponent() */
-    SIG_EXACT = 19,         /* significant digits that an integer holds */
-    CHUNK = 9               /* digits that a 32-bit chunk holds */
+    TEXT_MAX = 255, /* longer texts read as 0.0 */
+    EXP_CAP = 9863, /* see read_exponent() */
+    SIG_EXACT = 19, /* significant digits that an integer holds */
+    CHUNK = 9       /* digits that a 32-bit chunk holds */
 };
 
 static inline int is_digit(char c) { return (unsigned char)(c - '0') < 10; }
@@ -66,8 +66,8 @@ static inline bool four_digits(uint32_t w)
 static inline uint32_t value4(uint32_t w)
 {
     w -= 0x30303030u;
-    w = w * 10 + (w >> 8);                            /* pairs in bytes 0 and 2 */
-    return ((w & 0x00FF00FFu) * 6553601u) >> 16;      /* 100 x pair 0 + pair 2 */
+    w = w * 10 + (w >> 8);                       /* pairs in bytes 0 and 2 */
+    return ((w & 0x00FF00FFu) * 6553601u) >> 16; /* 100 x pair 0 + pair 2 */
 }
 
 /* The end of a run of digits from p. */
@@ -100,7 +100,8 @@ static inline __attribute__((always_inline)) uint32_t chunk(const char *s, int n
 }
 
 /* a followed by the n digits at s, CHUNK at a time. */
-static inline __attribute__((always_inline)) uint64_t append_digits(uint64_t a, const char *s, int n)
+static inline __attribute__((always_inline)) uint64_t append_digits(uint64_t a, const char *s,
+                                                                    int n)
 {
     for (; n > CHUNK; s += CHUNK, n -= CHUNK)
         a = a * (uint32_t)P10U[CHUNK] + chunk(s, CHUNK);
@@ -115,14 +116,16 @@ static inline uint64_t f64_of_u64(uint64_t v)
     int top = 63 - __builtin_clzll(v);
     if (top <= 52)
         return (uint64_t)(1023 + top) << 52 | ((v << (52 - top)) & F64_FRAC);
-    uint64_t r = round_shift(v, top - 52);            /* 2^52 .. 2^53 */
+    uint64_t r = round_shift(v, top - 52); /* 2^52 .. 2^53 */
     top += (int)(r >> 53);
     r >>= r >> 53;
     return (uint64_t)(1023 + top) << 52 | (r & F64_FRAC);
 }
 
 /* The largest whole numbers that ten to the n-th can multiply. */
-struct OverTable { uint64_t v[20]; };
+struct OverTable {
+    uint64_t v[20];
+};
 static constexpr OverTable over_table(void)
 {
     OverTable t{};
@@ -144,7 +147,9 @@ static inline uint64_t f64_of_u32(uint32_t v)
 /* Division by 5^k, k <= 13, when it is exact: v is a multiple of 5^k
    exactly when v times the inverse of 5^k modulo 2^32 is at most
    (2^32 - 1) / 5^k, and that product is then the quotient. */
-struct Pow5Table { uint32_t inverse[14], limit[14]; };
+struct Pow5Table {
+    uint32_t inverse[14], limit[14];
+};
 static constexpr Pow5Table pow5_table(void)
 {
     Pow5Table t{};
@@ -152,7 +157,7 @@ static constexpr Pow5Table pow5_table(void)
     for (int k = 0; k < 14; k++) {
         t.inverse[k] = inv;
         t.limit[k] = 0xFFFFFFFFu / p;
-        inv *= 0xCCCCCCCDu;                 /* 5 x 0xCCCCCCCD = 1 modulo 2^32 */
+        inv *= 0xCCCCCCCDu; /* 5 x 0xCCCCCCCD = 1 modulo 2^32 */
         p *= 5;
     }
     return t;
@@ -175,7 +180,7 @@ static inline uint64_t exact_value(uint64_t a, int nfrac, int exp, int down)
     if ((down || exp == 0) && k <= 13 && !(a >> 32)) {
         uint32_t q = (uint32_t)a * POW5.inverse[k];
         if (q <= POW5.limit[k])
-            return f64_of_u32(q) - ((uint64_t)k << 52);  /* q x 2^-k */
+            return f64_of_u32(q) - ((uint64_t)k << 52); /* q x 2^-k */
     }
     return 0;
 }
@@ -196,9 +201,12 @@ static inline uint64_t exact_value(uint64_t a, int nfrac, int exp, int down)
  * tie; the double's rounding of the 64-bit significand can be, and goes
  * to even.
  */
-enum { QUOTIENT_MAX = 27 };     /* 5^27 < 2^63: the table's powers are exact */
+enum { QUOTIENT_MAX = 27 }; /* 5^27 < 2^63: the table's powers are exact */
 
-struct Recip5Table { U128 r[QUOTIENT_MAX + 1]; int bits[QUOTIENT_MAX + 1]; };
+struct Recip5Table {
+    U128 r[QUOTIENT_MAX + 1];
+    int bits[QUOTIENT_MAX + 1];
+};
 static constexpr Recip5Table recip5_table(void)
 {
     Recip5Table t{};
@@ -215,7 +223,7 @@ static constexpr Recip5Table recip5_table(void)
             hi = hi << 1 | lo >> 63;
             lo = lo << 1 | bit;
         }
-        lo += 1;                    /* 5^k divides no power of two: round up */
+        lo += 1; /* 5^k divides no power of two: round up */
         hi += lo == 0;
         t.r[k] = U128{hi, lo};
         t.bits[k] = r;
@@ -230,8 +238,8 @@ static inline uint64_t quotient_value(uint64_t a, int k)
     uint64_t A = a << n;
     U128 r = RECIP5.r[k];
     U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
-    uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi);   /* P = p2:p1:lo.lo */
-    int e = 1 - RECIP5.bits[k] - n - k;       /* the quotient is p2:p1 x 2^(e - 64) */
+    uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi); /* P = p2:p1:lo.lo */
+    int e = 1 - RECIP5.bits[k] - n - k;                     /* the quotient is p2:p1 x 2^(e - 64) */
     uint64_t m = p2, f = p1;
     if (!(m >> 63)) {
         m = m << 1 | p1 >> 63;
@@ -363,7 +371,7 @@ static void value_job(void *arg)
             d++;
         acc = acc * 10 + (ext)(*d - '0');
     }
-    if (acc == 0) {                 /* zeros past nineteen of them */
+    if (acc == 0) { /* zeros past nineteen of them */
         j->r = 0;
         return;
     }
@@ -381,7 +389,7 @@ static void value_job(void *arg)
         acc = acc * 10;
     acc = finish(acc, j);
 
-    double r = (double)acc;     /* to nearest, subnormals and signed zero included */
+    double r = (double)acc; /* to nearest, subnormals and signed zero included */
     fpu_out(r);
     __builtin_memcpy(&j->r, &r, 8);
 }
@@ -419,13 +427,13 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
                                                        f64 *r)
 {
     const char *e = ch + len - 5;
-    int pt = ch[2] == '.' ? 2 : 3;              /* the point */
-    int nfrac = (int)(len - 5) - pt - 1;        /* 13 to 15 */
+    int pt = ch[2] == '.' ? 2 : 3;       /* the point */
+    int nfrac = (int)(len - 5) - pt - 1; /* 13 to 15 */
     char s0 = ch[pt - 2], s1 = ch[pt - 3 < 0 ? 0 : pt - 3];
     bool blank0 = s0 == ' ' || s0 == '\t';
     if (!(blank0 || s0 == '-' || s0 == '+') || ch[pt] != '.' || !is_digit(ch[pt - 1]))
         return false;
-    if (pt == 3 && !(s1 == ' ' || s1 == '\t'))   /* a sign has a blank before it */
+    if (pt == 3 && !(s1 == ' ' || s1 == '\t')) /* a sign has a blank before it */
         return false;
     if (e[0] != 'E' || (e[1] != '+' && e[1] != '-') || !is_digit(e[2]) || !is_digit(e[3]) ||
         !is_digit(e[4]))
@@ -440,7 +448,8 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         t = t * 10 + (uint32_t)(f[i] - '0');
     }
     uint32_t hi = (uint32_t)(ch[pt - 1] - '0') * 100000000u + value4(w0) * 10000u + value4(w1);
-    uint64_t a = (uint64_t)hi * (uint32_t)P10U[nfrac - 8] + value4(w2) * (uint32_t)P10U[nfrac - 12] + t;
+    uint64_t a =
+        (uint64_t)hi * (uint32_t)P10U[nfrac - 8] + value4(w2) * (uint32_t)P10U[nfrac - 12] + t;
     int exp = (e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0');
     f64 sign = s0 == '-' ? F64_SIGN : 0;
     if (a == 0) {
@@ -452,8 +461,11 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         *r = sign | v;
         return true;
     }
-    ValueJob job = {a, nullptr, 0, ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
-                    nfrac, exp, e[1] == '-', 0};
+    ValueJob job = {
+        a,           nullptr,
+        0,           ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
+        nfrac,       exp,
+        e[1] == '-', 0};
     *r = sign | x87_value(job, st);
     return true;
 }
@@ -483,7 +495,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
         nfrac = (int)(p - frac);
     }
     int nd = nint + (nfrac > 0 ? nfrac : 0);
-    if (nd == 0)                /* no digit at all */
+    if (nd == 0) /* no digit at all */
         return 0;
     if (p < end && (*p == 'E' || *p == 'e')) {
         p++;
@@ -493,7 +505,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
         if (exp < 0)
             return 0;
     }
-    if (p != end)               /* anything after the number */
+    if (p != end) /* anything after the number */
         return 0;
 
     /* The first nineteen digits, exact in an integer: those of the
@@ -502,8 +514,9 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
     int ni = nint < SIG_EXACT ? nint : SIG_EXACT;
     int nf = nfrac > 0 ? (nfrac < SIG_EXACT - ni ? nfrac : SIG_EXACT - ni) : 0;
     uint64_t a;
-    if (nd <= CHUNK)                          /* in 32 bits */
-        a = ni ? chunk(digits, ni) : 0, a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
+    if (nd <= CHUNK) /* in 32 bits */
+        a = ni ? chunk(digits, ni) : 0,
+        a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
     else
         a = append_digits(append_digits(0, digits, ni), frac, nf);
     int more = nd - ni - nf;
@@ -520,8 +533,10 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
             return sign | v;
     }
 
-    ValueJob job = {a, ni < nint ? digits + ni : frac + nf, more,
-                    nint - leading_zeros(digits, nint, frac, nfrac), nfrac, exp, down, 0};
+    ValueJob job = {a,     ni < nint ? digits + ni : frac + nf,
+                    more,  nint - leading_zeros(digits, nint, frac, nfrac),
+                    nfrac, exp,
+                    down,  0};
     return sign | x87_value(job, st);
 }
 
@@ -537,7 +552,7 @@ static inline f64 nombre_du_texte(const char *z, X87Stack st)
     if (z) {
         const volatile char *v = z;
         char c;
-        while (n <= TEXT_MAX && (c = v[n]) != 0)   /* a 256th byte makes it too long */
+        while (n <= TEXT_MAX && (c = v[n]) != 0) /* a 256th byte makes it too long */
             t[n++] = c;
     }
     return nombre_de_chaine(t, n, st);

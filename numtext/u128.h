@@ -39,10 +39,7 @@ static inline U128 add128(U128 a, uint64_t b)
     return a;
 }
 
-static inline U128 sub128(U128 a, uint64_t b)
-{
-    return U128{a.hi - (a.lo < b), a.lo - b};
-}
+static inline U128 sub128(U128 a, uint64_t b) { return U128{a.hi - (a.lo < b), a.lo - b}; }
 
 static inline bool lt128(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
 

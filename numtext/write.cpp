@@ -52,10 +52,10 @@
 #include "fp/x87stack.h"
 
 enum {
-    DIGITS = 15,            /* significant digits of a number text */
-    FIELD = 22,             /* shorter texts are right-aligned in this */
-    TERMS_MAX = 309,        /* terms of the division chain of the largest double */
-    SCALE_MAX = 323         /* tens that bring the least subnormal to 0.494 */
+    DIGITS = 15,     /* significant digits of a number text */
+    FIELD = 22,      /* shorter texts are right-aligned in this */
+    TERMS_MAX = 309, /* terms of the division chain of the largest double */
+    SCALE_MAX = 323  /* tens that bring the least subnormal to 0.494 */
 };
 
 /* The digits of a number text: n of them (14, 15 or 16, the first not 0)
@@ -75,7 +75,9 @@ static inline uint32_t div1e8(uint64_t v, uint32_t *rem)
 {
 #if defined(__i386__)
     uint32_t q, r;
-    __asm__("divl %4" : "=a"(q), "=d"(r) : "a"((uint32_t)v), "d"((uint32_t)(v >> 32)), "rm"(100000000u));
+    __asm__("divl %4"
+            : "=a"(q), "=d"(r)
+            : "a"((uint32_t)v), "d"((uint32_t)(v >> 32)), "rm"(100000000u));
     *rem = r;
     return q;
 #else
@@ -132,13 +134,15 @@ static void put_digits(Digits *out, uint64_t v, int n)
 
 /* K[P] = 10^P x BIAS + 0.5 in units of 2^-64 (the 0.5 stands for 10^P x H,
    within 2^-65), P = 0..15; BIAS is 0x800000000C4D485B x 2^-115. */
-struct KTable { uint64_t k[16]; };
+struct KTable {
+    uint64_t k[16];
+};
 static constexpr KTable k_table(void)
 {
     KTable t{};
     uint64_t q = 1;
     for (int p = 0; p < 16; p++, q *= 10) {
-        U128 x = mul64c(0x800000000C4D485Bull, q);     /* then x 2^-51 */
+        U128 x = mul64c(0x800000000C4D485Bull, q); /* then x 2^-51 */
         t.k[p] = 0x8000000000000000ull + (x.hi << 13 | x.lo >> 51);
     }
     return t;
@@ -198,7 +202,7 @@ static bool digits_of_whole(uint64_t n, uint64_t fbits, int k, Digits *out)
         U128 x = mul64(fbits, P10U[p]);
         int sh = 64 - k;
         x = add128(U128{x.hi << sh | x.lo >> (64 - sh), x.lo << sh}, K.k[p]);
-        uint64_t b = 8 * P10U[p];                      /* 2^-61 x 10^P */
+        uint64_t b = 8 * P10U[p]; /* 2^-61 x 10^P */
         if (x.lo < b || x.lo > ~b)
             return false;
         o = x.hi;
@@ -241,10 +245,10 @@ static U128 scaled_product(uint64_t M, int n, int s)
  */
 static bool digits_of_small(uint64_t M, int q, Digits *out)
 {
-    int t = q + 64 - __builtin_clzll(M);                /* d in [2^(t-1), 2^t) */
-    int j = (-t * 78913) >> 18;                         /* about -log10(2^t) */
+    int t = q + 64 - __builtin_clzll(M); /* d in [2^(t-1), 2^t) */
+    int j = (-t * 78913) >> 18;          /* about -log10(2^t) */
     U128 z;
-    for (int tries = 0;; tries++) {                     /* TMB15 <= Z < 10 TMB15 */
+    for (int tries = 0;; tries++) { /* TMB15 <= Z < 10 TMB15 */
         if (j < 0 || j > P10X_LAST - 15 || tries == 3)
             return false;
         z = scaled_product(M, j + 15, q + 64);
@@ -274,7 +278,7 @@ static bool digits_fast(f64 a, Digits *out)
 {
     int be = (int)(a >> 52);
     uint64_t M = (a & F64_FRAC) | (be ? 1ull << 52 : 0);
-    int q = (be ? be : 1) - 1075;                       /* |x| = M x 2^q */
+    int q = (be ? be : 1) - 1075; /* |x| = M x 2^q */
     if (a == 0) {
         __builtin_memset(out->d, '0', 16);
         out->n = DIGITS;
@@ -286,7 +290,7 @@ static bool digits_fast(f64 a, Digits *out)
             return digits_of_whole(M << q, 0, 0, out);
         return digits_of_whole(M >> -q, M & ((1ull << -q) - 1), -q, out);
     }
-    if (a <= 0x3FEFFFFFFFFFFFFEull && be >= 1023 - 80)   /* 2^-80 <= d <= 1 - 2^-52 */
+    if (a <= 0x3FEFFFFFFFFFFFFEull && be >= 1023 - 80) /* 2^-80 <= d <= 1 - 2^-52 */
         return digits_of_small(M, q, out);
     return false;
 }
@@ -313,7 +317,7 @@ static inline void increment(char *s, int i)
 static inline int fixed_point(ext d, uint64_t *f)
 {
     ExtFields x = fields_of(d);
-    int k = 16385 - x.exp;      /* d = m / 2^(63 + 16383 - exp) = (m >> k) / 2^61 */
+    int k = 16385 - x.exp; /* d = m / 2^(63 + 16383 - exp) = (m >> k) / 2^61 */
     if (x.signif == 0) {
         *f = 0;
         return 1;
@@ -365,12 +369,12 @@ static inline ext ext_of_double(f64 a)
 #endif
 static int digit_chain(f64 a, char *s, int *ep)
 {
-    ext ring[16];       /* the last sixteen terms of the division chain */
+    ext ring[16]; /* the last sixteen terms of the division chain */
     ext d, q;
     int m = 0, p = DIGITS, e = 0, n = 0;
 
     d = ext_of_double(a);
-    s[n++] = '0';       /* the guard digit */
+    s[n++] = '0'; /* the guard digit */
 
     /* Integer part: Q(1) = D, Q(k+1) = Q(k) / 10, up to the first term that
        is not above ONE_MINUS_BIAS; m terms come before it, Q(k) is kept at
@@ -379,7 +383,7 @@ static int digit_chain(f64 a, char *s, int *ep)
        exponent l (l x 0.30103 is below its decimal one).  No double has
        more than TERMS_MAX terms. */
     q = d;
-    if (a >= 0x4340000000000000ull) {                   /* 2^53 and above */
+    if (a >= 0x4340000000000000ull) { /* 2^53 and above */
         int skip = (int)((((a >> 52) - 1023) * 78913) >> 18) - 17;
         for (; m < skip; m++)
             q = q / 10;
@@ -503,13 +507,13 @@ static void digits_of_chain(f64 a, Digits *out)
  */
 static bool digits_of_large(ext d, int be, Digits *out)
 {
-    int j = (int)(((be - 1023) * 78913) >> 18) + 1 - 16;   /* m - 16, or one less */
+    int j = (int)(((be - 1023) * 78913) >> 18) + 1 - 16; /* m - 16, or one less */
     for (int tries = 0; tries < 3; tries++) {
         if (j < 4 || j > POW10_LAST)
             return false;
         ExtFields y = fields_of(d / POW10.p[j]);
-        int fb = 16383 + 63 - y.exp;                        /* fraction bits */
-        if (fb > 14 || fb < 10) {                           /* beyond [2^49, 2^54) */
+        int fb = 16383 + 63 - y.exp; /* fraction bits */
+        if (fb > 14 || fb < 10) {    /* beyond [2^49, 2^54) */
             j += fb > 14 ? -1 : 1;
             continue;
         }
@@ -525,7 +529,7 @@ static bool digits_of_large(ext d, int be, Digits *out)
             return false;
         uint32_t b8, a8 = div1e8(i + 5, &b8);
         uint64_t u = b8 % 10, o = (uint64_t)a8 * 10000000 + b8 / 10;
-        uint64_t above = (u << fb) + fr;                    /* Y + 5 - 10 o, in units */
+        uint64_t above = (u << fb) + fr; /* Y + 5 - 10 o, in units */
         if (above < bound || above + bound >= 10ull << fb)
             return false;
         put_digits(out, o, DIGITS);
@@ -547,12 +551,12 @@ static bool digits_of_tiny(ext d, int t, Digits *out)
 {
     int j = (-t * 78913) >> 18, fb = 0;
     uint64_t o = 0, fr = 0;
-    for (int tries = 0;; tries++) {     /* X in [10^14 + 0.5, 10^15 - 1.5) */
+    for (int tries = 0;; tries++) { /* X in [10^14 + 0.5, 10^15 - 1.5) */
         if (j < 20 || j + 15 > POW10_LAST || tries == 3)
             return false;
         ExtFields x = fields_of(d * POW10.p[j + 15] + K15);
-        fb = 16383 + 63 - x.exp;                        /* fraction bits */
-        if (fb < 14 || fb > 17) {                       /* beyond [2^46, 2^50) */
+        fb = 16383 + 63 - x.exp;  /* fraction bits */
+        if (fb < 14 || fb > 17) { /* beyond [2^46, 2^50) */
             j += fb > 17 ? 1 : -1;
             continue;
         }
@@ -602,7 +606,7 @@ static void digit_job(void *arg)
     bool done = false;
     if (be >= 1023 + 64)
         done = digits_of_large(d, be, j->g);
-    else if (a != 0 && a <= 0x3FEFFFFFFFFFFFFEull)      /* d <= 1 - 2^-52 */
+    else if (a != 0 && a <= 0x3FEFFFFFFFFFFFFEull) /* d <= 1 - 2^-52 */
         done = digits_of_tiny(d, fields_of(d).exp - 16383 + 1, j->g);
     if (!done)
         digits_of_chain(a, j->g);
@@ -653,5 +657,11 @@ static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
     return (size_t)(t + 5 - out);
 }
 
-size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_CHECKED); }
-size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]) { return chaine_de_nombre(x, out, STACK_FREE); }
+size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX])
+{
+    return chaine_de_nombre(x, out, STACK_CHECKED);
+}
+size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX])
+{
+    return chaine_de_nombre(x, out, STACK_FREE);
+}

@@ -34,12 +34,12 @@ struct Export {
     Family family;
     const char *name, *op;
     bool so;
-    const char *args;   /* kinds, shapes.h */
+    const char *args; /* kinds, shapes.h */
     char result;
 };
 
 const Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, o, so)                                  \
+#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
     {#shape, shapes::fam, #name, #o, so, FANTOMIO_SHAPE_ARGS(shape), FANTOMIO_SHAPE_RESULT(shape)},
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
@@ -169,7 +169,8 @@ const char *ref_word(char kind)
     case 'd': return "double";
     case 'f': return "single";
     case 't': return "text";
-    case 'p': case 'P': return "double*";
+    case 'p':
+    case 'P': return "double*";
     default: return "single*";
     }
 }
@@ -192,6 +193,7 @@ struct FamilyText {
     const char *names, *ints, *floats, *pops;
 };
 
+// clang-format off
 const FamilyText FAMILY_TEXTS[] = {
     {"`ea`, `sad`, `eadouble`, `pead`, `psad` …", "first three in EAX, EDX, ECX, in declaration order",
      "on the stack, pushed in declaration order (the last nearest the return address)",
@@ -201,12 +203,14 @@ const FamilyText FAMILY_TEXTS[] = {
      "the callee"},
     {"`_cea`, `_csad`, `_ceadstr`, `pceas` …", "as stdcall", "as stdcall", "the caller"},
 };
+// clang-format on
 
 void write_md()
 {
     printf("# FANTOMIO.dll exports\n\n");
-    printf("Written by `tools/gen-exports md` from `exports/table.h`, the table that also makes the "
-           "entry points and the module definition.\n\n");
+    printf(
+        "Written by `tools/gen-exports md` from `exports/table.h`, the table that also makes the "
+        "entry points and the module definition.\n\n");
     printf("## Calling conventions\n\n");
     printf("Every core operation is exported in three families. Integers are signed 32-bit, "
            "texts pointers to zero-terminated 8-bit strings owned by the library.\n\n");
@@ -216,7 +220,8 @@ void write_md()
         printf("| %s | %s | %s | %s | %s | %s |\n", FAMILY_WORDS[f], FAMILY_TEXTS[f].names,
                FAMILY_TEXTS[f].ints, FAMILY_TEXTS[f].floats, FAMILY_TEXTS[f].pops,
                f == shapes::REG ? "integers and pointers in EAX; doubles and singles in "
-                                  "ST(0), rounded to their type" : "as register");
+                                  "ST(0), rounded to their type"
+                                : "as register");
     printf("\nEvery `_c` name has a second, decorated name at the same address (column alias), "
            "for Pascal-style linkers. There is no `stdrsa`. `libfantomio.so` exports the cdecl "
            "names and the parameter-text entry points, in the platform's C convention.\n\n");
@@ -326,6 +331,7 @@ struct Block {
     const char *cdecl_text, *stdcall_text, *register_text;
 };
 
+// clang-format off
 const Block BLOCKS[] = {
     {{CORE},
      "Core operations: analog inputs 0-3 (integer and double views), the\n"
@@ -360,6 +366,7 @@ const Block BLOCKS[] = {
      "   detail, whatever the argument.",
      "", ""},
 };
+// clang-format on
 
 bool in_block(const Export &e, const Block &b)
 {
@@ -379,7 +386,9 @@ void h_decl(const Export &e, bool portable)
                reg_cc(e), e.name, c_params(e, rev).c_str(), rev ? "   /* reversed */" : "");
         return;
     }
-    const char *cc = e.family == shapes::CDC ? "FANTOMIO_CDECL " : portable ? "FANTOMIO_STD " : "__stdcall ";
+    const char *cc = e.family == shapes::CDC ? "FANTOMIO_CDECL "
+                     : portable              ? "FANTOMIO_STD "
+                                             : "__stdcall ";
     printf("%s%s%s%s;\n", ret.c_str(), cc, e.name, c_params(e, false).c_str());
 }
 
@@ -414,7 +423,9 @@ void h_reversed_helpers()
 void h_part(Family f, bool portable)
 {
     for (const Block &b : BLOCKS) {
-        const char *text = f == shapes::CDC ? b.cdecl_text : f == shapes::STD ? b.stdcall_text : b.register_text;
+        const char *text = f == shapes::CDC   ? b.cdecl_text
+                           : f == shapes::STD ? b.stdcall_text
+                                              : b.register_text;
         bool any = false;
         for (const Export &e : EXPORTS) {
             bool here = portable ? e.so : (e.family == f && !e.so);
@@ -548,7 +559,8 @@ const char *pas_type(char kind)
     case 'd': return "Double";
     case 'f': return "Single";
     case 't': return "PAnsiChar";
-    case 'p': case 'P': return "PDouble";
+    case 'p':
+    case 'P': return "PDouble";
     default: return "PSingle";
     }
 }
@@ -586,6 +598,7 @@ struct PasBlock {
     const char *register_text, *stdcall_text, *cdecl_text;
 };
 
+// clang-format off
 const PasBlock PAS_BLOCKS[] = {
     {{CORE},
      "Core operations: analog inputs 0-3 (integer and double views), the analog\n"
@@ -608,6 +621,7 @@ const PasBlock PAS_BLOCKS[] = {
      "  names unchanged.",
      "Texts."},
 };
+// clang-format on
 
 void write_pas()
 {
@@ -710,7 +724,8 @@ void write_py()
         }
         printf("    (%s, %s, %s, %s, %s, %s),\n", py_str(e.name).c_str(),
                py_str(FAMILY_WORDS[e.family]).c_str(), py_str(stem_of(e.name)).c_str(),
-               py_tuple(types).c_str(), py_tuple(names).c_str(), py_str(ref_word(e.result)).c_str());
+               py_tuple(types).c_str(), py_tuple(names).c_str(),
+               py_str(ref_word(e.result)).c_str());
     }
     printf(")\n\n# What each operation does.\nWHAT = {\n");
     for (const Operation &o : OPERATIONS)
@@ -718,15 +733,17 @@ void write_py()
     printf("}\n");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
+    // clang-format off
     static const struct { const char *kind; void (*write)(); } KINDS[] = {
         {"def", write_def}, {"implib", [] { write_implib(false); }},
         {"msvc", [] { write_implib(true); }}, {"md", write_md}, {"h", write_h},
         {"pas", write_pas}, {"py", write_py},
     };
+    // clang-format on
     const char *kind = argc == 2 ? argv[1] : "";
     try {
         check_tables();

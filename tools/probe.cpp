@@ -49,7 +49,7 @@ struct Export {
 };
 
 constexpr Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, op, so)                                 \
+#define FANTOMIO_E(shape, fam, name, op, so)                                                       \
     {#shape, shapes::fam, #name, FANTOMIO_SHAPE_ARGS(shape), FANTOMIO_SHAPE_RESULT(shape)},
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
@@ -70,8 +70,8 @@ std::string declaration(const Export &e)
 {
     std::string d;
     for (int i = 0; e.args[i]; ++i) {
-        static const char *const WORD[] = {"i", "int ", "d", "double ", "f", "single ",
-                                           "t", "text ", "p", "double *"};
+        static const char *const WORD[] = {"i",       "int ", "d",     "double ", "f",
+                                           "single ", "t",    "text ", "p",       "double *"};
         const char *w = "";
         for (int k = 0; k < 10; k += 2)
             if (WORD[k][0] == e.args[i])
@@ -106,9 +106,9 @@ std::string alias_of(const Export &e)
 
 /* One argument as the call passes it. */
 struct Arg {
-    uint32_t w[2];   /* the value's words: an integer, a pointer, single or double bits */
-    bool null;       /* texts and psad's pointer: a null pointer */
-    uint32_t pointee[2];  /* psad: the double pointed to, as words */
+    uint32_t w[2];       /* the value's words: an integer, a pointer, single or double bits */
+    bool null;           /* texts and psad's pointer: a null pointer */
+    uint32_t pointee[2]; /* psad: the double pointed to, as words */
 };
 
 /* The registers and stack words of a call of e, words[0] nearest the
@@ -172,8 +172,9 @@ Num parse_integer(const char *s, bool hex, long long lo, long long hi, long long
     unsigned long long v = 0;
     bool big = false;
     for (; *p; ++p) {
-        int d = isdigit((unsigned char)*p) ? *p - '0'
-              : isxdigit((unsigned char)*p) ? tolower((unsigned char)*p) - 'a' + 10 : 99;
+        int d = isdigit((unsigned char)*p)    ? *p - '0'
+                : isxdigit((unsigned char)*p) ? tolower((unsigned char)*p) - 'a' + 10
+                                              : 99;
         if (d >= base)
             return Num::bad;
         v = v * (unsigned)base + (unsigned)d;
@@ -195,7 +196,8 @@ bool parse_bits(const char *s, int digits, uint64_t *out)
     for (const char *p = s + 1; *p; ++p) {
         if (!isxdigit((unsigned char)*p))
             return false;
-        v = v << 4 | (uint64_t)(isdigit((unsigned char)*p) ? *p - '0' : tolower((unsigned char)*p) - 'a' + 10);
+        v = v << 4 | (uint64_t)(isdigit((unsigned char)*p) ? *p - '0'
+                                                           : tolower((unsigned char)*p) - 'a' + 10);
     }
     *out = v;
     return true;
@@ -224,7 +226,7 @@ template <class T> Num parse_real(const char *s, uint64_t *bits)
     if (errno == ERANGE && isinf(x))
         return Num::range;
     *bits = 0;
-    memcpy(bits, &x, sizeof(T));   /* the low bytes: x86 is little-endian */
+    memcpy(bits, &x, sizeof(T)); /* the low bytes: x86 is little-endian */
     return Num::ok;
 }
 
@@ -258,8 +260,9 @@ template <class T> uint64_t real_arg(const char *who, const char *s)
     uint64_t bits;
     switch (parse_real<T>(s, &bits)) {
     case Num::ok: return bits;
-    case Num::bad: fail("%s '%s' is not a %s (as C writes one, or # and %d hex digits)", who, s, type,
-                        2 * (int)sizeof(T));
+    case Num::bad:
+        fail("%s '%s' is not a %s (as C writes one, or # and %d hex digits)", who, s, type,
+             2 * (int)sizeof(T));
     default: fail("%s '%s' is out of range (beyond the largest %s; infinity is inf)", who, s, type);
     }
 }
@@ -277,7 +280,7 @@ void parse_arg(const char *who, char kind, const char *s, Arg *a)
         a->w[1] = a->pointee[1] = (uint32_t)(b >> 32);
     } else if (kind == 'f') {
         a->w[0] = (uint32_t)real_arg<float>(who, s);
-    } else {   /* text */
+    } else { /* text */
         a->null = !strcmp(s, "(null)");
         a->w[0] = a->null ? 0 : (uint32_t)(uintptr_t)s;
     }
@@ -421,7 +424,8 @@ void put_json_string(const char *s)
         if (cp >= 0x80 && !(len = utf8_decode(p, &cp)))
             cp = 0xFFFD, len = 1;
         if (cp >= 0x10000)
-            put("\\u%04x\\u%04x", 0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            put("\\u%04x\\u%04x", 0xD800 + ((cp - 0x10000) >> 10),
+                0xDC00 + ((cp - 0x10000) & 0x3FF));
         else
             put("\\u%04x", cp);
         p += len;
@@ -441,8 +445,18 @@ void put_json_double(double d)
         put("%.17g", d);
 }
 
-uint64_t bits_of(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
-uint32_t bits_of(float f) { uint32_t b; memcpy(&b, &f, 4); return b; }
+uint64_t bits_of(double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
+uint32_t bits_of(float f)
+{
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return b;
+}
 
 void put_hex_bytes(const char *t, const char *sep)
 {
@@ -453,7 +467,7 @@ void put_hex_bytes(const char *t, const char *sep)
 /* ---- The DLL ----------------------------------------------------------- */
 
 HMODULE g_dll;
-char g_dll_path[MAX_PATH];   /* the file actually loaded */
+char g_dll_path[MAX_PATH]; /* the file actually loaded */
 
 /* The system's text for an error, "%1" standing for path. */
 std::string system_message(DWORD err, const char *path)
@@ -487,7 +501,8 @@ void load_dll(const char *path)
             snprintf(tried, sizeof tried, "%s", path);
     } else if (!SearchPathA(0, path, 0, sizeof tried, tried, 0)) {
         snprintf(tried, sizeof tried, "%s", path);
-        where = " (looked for beside the probe, in the system folders, the current folder and PATH)";
+        where =
+            " (looked for beside the probe, in the system folders, the current folder and PATH)";
     }
     fail_with(EXIT_DLL, "cannot load %s%s: %s (error %lu)", tried, where,
               system_message(err, tried).c_str(), err);
@@ -527,10 +542,7 @@ Call prepare(const char *name, int argc, const char *const *argv, const char *co
 }
 
 /* An export with no argument or one channel number. */
-Call prepare(const char *name)
-{
-    return prepare(name, 0, 0);
-}
+Call prepare(const char *name) { return prepare(name, 0, 0); }
 Call prepare(const char *name, int n)
 {
     static const char *const CHANNELS[] = {"0", "1", "2", "3", "4"};
@@ -538,10 +550,10 @@ Call prepare(const char *name, int n)
 }
 
 struct Result {
-    char kind;      /* the shape's result kind */
-    uint32_t eax;   /* integer, pointer */
-    double d;       /* a double result, or the double behind a pointer */
-    float f;        /* a single result, or the single behind a pointer */
+    char kind;    /* the shape's result kind */
+    uint32_t eax; /* integer, pointer */
+    double d;     /* a double result, or the double behind a pointer */
+    float f;      /* a single result, or the single behind a pointer */
     int popped;
 };
 
@@ -561,7 +573,7 @@ Result invoke(const Call &c)
     r.eax = rc.out_eax;
     r.popped = rc.popped;
     if (rc.fp_result) {
-        long double x;   /* already rounded to its type by the DLL: exact */
+        long double x; /* already rounded to its type by the DLL: exact */
         memcpy(&x, rc.st0, 10);
         r.d = (double)x;
         r.f = (float)x;
@@ -619,7 +631,10 @@ void put_result(const Result &r)
 
 /* The fields of a typed value in JSON: "type", then "value" and "bits",
    "value" and "bytes" (texts) or "address" and "target" (pointers). */
-void put_json_int(uint32_t v) { put("\"type\":\"int\",\"value\":%d,\"bits\":\"0x%08X\"", (int)v, v); }
+void put_json_int(uint32_t v)
+{
+    put("\"type\":\"int\",\"value\":%d,\"bits\":\"0x%08X\"", (int)v, v);
+}
 
 /* bits apart from the value: a signalling NaN that passed through the
    x87 would come out quiet. */
@@ -649,8 +664,8 @@ void put_json_result(const Result &r)
     case 'f': put_json_real(r.f, bits_of(r.f), true); break;
     case 't': put_json_text(text_of(r)); break;
     default:
-        put("\"type\":\"%s\",\"address\":\"0x%08X\",\"target\":", r.kind == 'P' ? "double*" : "single*",
-            r.eax);
+        put("\"type\":\"%s\",\"address\":\"0x%08X\",\"target\":",
+            r.kind == 'P' ? "double*" : "single*", r.eax);
         if (!r.eax)
             put("null");
         else if (r.kind == 'P')
@@ -726,7 +741,7 @@ const Series INPUTS[] = {
     {"eb", "binary input", 0, "stdeb", "stdneb", 2},
 };
 const Series OUTPUTS[] = {
-    {"sa", "analog output (integer)", "stdsa", "_crsa", "stdnsa", 1},   /* there is no stdrsa */
+    {"sa", "analog output (integer)", "stdsa", "_crsa", "stdnsa", 1}, /* there is no stdrsa */
     {"sad", "analog output (double)", "stdsad", "stdrsad", "stdnsad", 1},
     {"sb", "relay", "stdsb", "stdrsb", "stdnsb", 4},
 };
@@ -782,10 +797,10 @@ enum class Format { text, csv, json };
 struct Command {
     enum { LIST, WATCH, SET, GET, CALL, HELP } kind;
     Format format = Format::text;
-    long interval = 1000, count = -1;   /* watch: milliseconds; samples, -1 until interrupted */
-    const Series *output = 0;           /* set, get: the output; get: 0 for all of them */
-    Call write, read, name;             /* set: write; set, get: read back and name */
-    Call call;                          /* call */
+    long interval = 1000, count = -1; /* watch: milliseconds; samples, -1 until interrupted */
+    const Series *output = 0;         /* set, get: the output; get: 0 for all of them */
+    Call write, read, name;           /* set: write; set, get: read back and name */
+    Call call;                        /* call */
 };
 
 /* Takes the options of cmd from argv, moving the other arguments to the
@@ -821,10 +836,14 @@ int take_options(const char *cmd, Command *c, int argc, const char **argv, bool 
             c->interval = count_arg(who.c_str(), value, 10, 3600000, " ms");
         } else if (opt == "--count") {
             c->count = count_arg(who.c_str(), value, 1, 1000000000, "");
-        } else if (!strcmp(value, "text") || !strcmp(value, "json") || (watch && !strcmp(value, "csv"))) {
-            c->format = value[0] == 't' ? Format::text : value[0] == 'j' ? Format::json : Format::csv;
+        } else if (!strcmp(value, "text") || !strcmp(value, "json") ||
+                   (watch && !strcmp(value, "csv"))) {
+            c->format = value[0] == 't'   ? Format::text
+                        : value[0] == 'j' ? Format::json
+                                          : Format::csv;
         } else {
-            fail("%s: --format '%s' is not one of %s", cmd, value, watch ? "text, csv, json" : "text, json");
+            fail("%s: --format '%s' is not one of %s", cmd, value,
+                 watch ? "text, csv, json" : "text, json");
         }
     }
     return kept;
@@ -896,7 +915,7 @@ Command parse_command(const char *cmd, int argc, const char **argv)
         c.name = prepare(c.output->name, 1, argv + 1, LABELS);
         break;
     }
-    default:   /* call */
+    default: /* call */
         if (argc < 1)
             fail("call: which export? (all of them: fantomio-probe help)");
         c.call = prepare(argv[0], argc - 1, argv + 1);
@@ -1115,7 +1134,7 @@ void run_watch(const Command &c)
             reads.push_back(prepare(in.read, n));
         }
     bool redraw = c.format == Format::text && start_redraw();
-    const int lines = 2 + NINPUTS;   /* time, heading, one row per input */
+    const int lines = 2 + NINPUTS; /* time, heading, one row per input */
     if (c.format == Format::csv) {
         put("time");
         for (const Series &in : INPUTS)
@@ -1134,7 +1153,7 @@ void run_watch(const Command &c)
             Sleep((DWORD)(next - now));
         Sample s = take_sample(names, reads);
         if (i > 0 && redraw)
-            put("\x1b[%dA\x1b[J", lines);   /* up to the block's start, clear below */
+            put("\x1b[%dA\x1b[J", lines); /* up to the block's start, clear below */
         else if (i > 0 && c.format == Format::text)
             put("\n");
         put_sample(s, c.format);
@@ -1182,8 +1201,8 @@ void put_usage()
         "Exit status: 0 done; 1 the DLL could not be loaded or lacks an export that\n"
         "a command calls; 2 bad usage (then nothing is written to standard output).\n\n");
     put("%-20s %-9s %-36s %s\n", "export", "family", "arguments -> result", "popped");
-    static const char *const RESULT[] = {"i", "int", "d", "double", "f", "single", "t", "text",
-                                         "P", "double*", "Q", "single*"};
+    static const char *const RESULT[] = {"i", "int",  "d", "double",  "f", "single",
+                                         "t", "text", "P", "double*", "Q", "single*"};
     for (const Export &e : EXPORTS) {
         const char *res = "";
         for (int i = 0; i < 12; i += 2)
@@ -1228,7 +1247,7 @@ void run(const Command &c)
     flush_out();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -4,8 +4,10 @@
 
 /* The offsets the trampoline uses. */
 static_assert(offsetof(RawCall, fp_result) == 24 && offsetof(RawCall, st0) == 36, "RawCall layout");
-static_assert(offsetof(RawCall, popped) == 48 && offsetof(RawCall, fpu_tags) == 52, "RawCall layout");
-static_assert(offsetof(RawCall, x87_in) == 56 && offsetof(RawCall, x87_out) == 60, "RawCall layout");
+static_assert(offsetof(RawCall, popped) == 48 && offsetof(RawCall, fpu_tags) == 52,
+              "RawCall layout");
+static_assert(offsetof(RawCall, x87_in) == 56 && offsetof(RawCall, x87_out) == 60,
+              "RawCall layout");
 static_assert(offsetof(RawCall, df) == 64 && offsetof(RawCall, in_call) == 68, "RawCall layout");
 static_assert(offsetof(RawCall, frame) == 72, "RawCall layout");
 

@@ -27,22 +27,22 @@
  *  - frame: the trampoline's own stack, for raw_call_way_out.
  */
 struct RawCall {
-    const void *fn;              /* 0 */
-    uint32_t eax, edx, ecx;      /* 4, 8, 12 */
-    uint32_t nwords;             /* 16 */
-    const uint32_t *words;       /* 20 */
-    uint32_t fp_result;          /* 24 */
-    uint32_t out_eax;            /* 28 */
-    uint32_t out_edx;            /* 32 */
-    uint8_t st0[12];             /* 36 */
-    int32_t popped;              /* 48 */
-    uint16_t fpu_tags;           /* 52 */
-    uint16_t unused;             /* 54 */
-    const void *x87_in;          /* 56: 108 bytes */
-    void *x87_out;               /* 60: 108 bytes */
-    uint32_t df;                 /* 64 */
-    volatile uint32_t in_call;   /* 68 */
-    uint32_t frame;              /* 72 */
+    const void *fn;            /* 0 */
+    uint32_t eax, edx, ecx;    /* 4, 8, 12 */
+    uint32_t nwords;           /* 16 */
+    const uint32_t *words;     /* 20 */
+    uint32_t fp_result;        /* 24 */
+    uint32_t out_eax;          /* 28 */
+    uint32_t out_edx;          /* 32 */
+    uint8_t st0[12];           /* 36 */
+    int32_t popped;            /* 48 */
+    uint16_t fpu_tags;         /* 52 */
+    uint16_t unused;           /* 54 */
+    const void *x87_in;        /* 56: 108 bytes */
+    void *x87_out;             /* 60: 108 bytes */
+    uint32_t df;               /* 64 */
+    volatile uint32_t in_call; /* 68 */
+    uint32_t frame;            /* 72 */
 };
 
 extern "C" void raw_call(RawCall *c);

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < nsec && sections + 40 * (i + 1) <= b.size(); i++) {
         size_t h = sections + 40 * i;
         if (memcmp(&b[h], ".rsrc\0\0\0", 8) == 0) {
-            put32(b, h + 36, u32(b, h + 36) & ~0x80000000u);   /* IMAGE_SCN_MEM_WRITE */
+            put32(b, h + 36, u32(b, h + 36) & ~0x80000000u); /* IMAGE_SCN_MEM_WRITE */
             found = true;
         }
     }

@@ -40,8 +40,15 @@ const uint16_t HOST_CW = (uint16_t)env_number("FANTOMIO_DIFF_CW", 0x037F);
    reads it back (the reserved bit 6 reads as 1). */
 uint16_t host_cw;
 struct HostControlWord {
-    HostControlWord() { __asm__ volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(host_cw) : "m"(HOST_CW)); }
-    ~HostControlWord() { static const uint16_t cw = 0x037F; __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
+    HostControlWord()
+    {
+        __asm__ volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(host_cw) : "m"(HOST_CW));
+    }
+    ~HostControlWord()
+    {
+        static const uint16_t cw = 0x037F;
+        __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw));
+    }
 };
 
 /* What a call left in the control and status words, if not as it should. */
@@ -56,8 +63,18 @@ std::string host_state_after(void)
     return "";
 }
 
-uint64_t bits_of(double d) { uint64_t b; std::memcpy(&b, &d, 8); return b; }
-double double_of(uint64_t b) { double d; std::memcpy(&d, &b, 8); return d; }
+uint64_t bits_of(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+double double_of(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
 
 std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *f, ...)
@@ -89,7 +106,7 @@ std::string show_text(const std::string &t)
 
 /* The disagreements of one test: how many, and the first few in full. */
 class Mismatches {
-public:
+  public:
     void add(const std::string &line)
     {
         if (lines_.size() < 12)
@@ -106,17 +123,18 @@ public:
             first += "  " + l + "\n";
         ADD_FAILURE() << n_ << " of " << tried << " " << what << " disagree with the model"
                       << " (FANTOMIO_DIFF_SEED=" << SEED << " FANTOMIO_DIFF_COUNT=" << COUNT
-                      << "); the first:\n" << first;
+                      << "); the first:\n"
+                      << first;
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     uint64_t n_ = 0;
 };
 
 /* Draws of random numbers, shared by the two generators. */
 class Draw {
-public:
+  public:
     Draw(uint64_t seed, uint64_t stream)
     {
         std::seed_seq s{seed, seed >> 32, stream};
@@ -139,7 +157,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::mt19937_64 rng_;
 };
 
@@ -147,7 +165,8 @@ private:
    beside it. */
 uint64_t near(Draw &r, const std::string &decimal, int spread)
 {
-    return bits_of(std::strtod(decimal.c_str(), nullptr)) + (uint64_t)(int64_t)r.between(-spread, spread);
+    return bits_of(std::strtod(decimal.c_str(), nullptr)) +
+           (uint64_t)(int64_t)r.between(-spread, spread);
 }
 
 /* Doubles over every binade and the subnormals, with weight on the values
@@ -159,34 +178,33 @@ uint64_t random_double(Draw &r)
     const uint64_t sign = r.bits() & 0x8000000000000000ull;
     const std::string e = "e" + std::to_string(r.between(-324, 308));
     switch (r.below(9)) {
-    case 0:     /* any bits: NaNs and infinities too */
-        return r.bits();
-    case 1:     /* any finite binade, evenly */
-        return sign | (r.below(0x7FF) << 52) | (r.bits() >> 12);
-    case 2:     /* subnormal, of any width */
-        return sign | ((r.bits() >> 12) >> r.below(52));
-    case 3:     /* powers of ten and the doubles just below and above */
+    case 0: /* any bits: NaNs and infinities too */ return r.bits();
+    case 1: /* any finite binade, evenly */ return sign | (r.below(0x7FF) << 52) | (r.bits() >> 12);
+    case 2: /* subnormal, of any width */ return sign | ((r.bits() >> 12) >> r.below(52));
+    case 3: /* powers of ten and the doubles just below and above */
         return sign | near(r, "1" + e, 3);
-    case 4: {   /* runs of nines: the carries into the guard digit */
+    case 4: { /* runs of nines: the carries into the guard digit */
         const std::string tail = r.digits(r.between(0, 3));
-        return sign | near(r, std::to_string(r.between(1, 9)) + "." +
-                                  std::string(r.between(12, 17), '9') + tail + e, 2);
+        return sign | near(r,
+                           std::to_string(r.between(1, 9)) + "." +
+                               std::string(r.between(12, 17), '9') + tail + e,
+                           2);
     }
-    case 5: {   /* 15 digits and a tail at a rounding threshold */
-        static const char *const tails[] = {"5", "5000", "50000001", "49999999", "4999",
-                                            "278", "2776", "2780", "478", "4780", "4978",
-                                            "49978", "0", "9999", "0001"};
+    case 5: { /* 15 digits and a tail at a rounding threshold */
+        static const char *const tails[] = {"5",    "5000",  "50000001", "49999999", "4999",
+                                            "278",  "2776",  "2780",     "478",      "4780",
+                                            "4978", "49978", "0",        "9999",     "0001"};
         const std::string m = std::string(1, r.nonzero_digit()) + "." + r.digits(14);
         return sign | near(r, m + tails[r.below(std::size(tails))] + e, 1);
     }
-    case 6:     /* 15 significant digits */
+    case 6: /* 15 significant digits */
         return sign | near(r, std::string(1, r.nonzero_digit()) + "." + r.digits(14) + e, 1);
-    case 7: {   /* whole numbers, and halves of them */
+    case 7: { /* whole numbers, and halves of them */
         const uint64_t n = r.bits() >> r.below(64);
         const double w = r.one_in(4) ? (double)n + 0.5 : (double)n;
         return sign | bits_of(r.one_in(4) ? std::ldexp(w, r.between(-60, 200)) : w);
     }
-    default: {  /* few digits, at a moderate exponent */
+    default: { /* few digits, at a moderate exponent */
         const std::string m = std::string(1, r.nonzero_digit()) + "." + r.digits(r.between(0, 6));
         return sign | near(r, m + "e" + std::to_string(r.between(-8, 20)), 1);
     }
@@ -194,12 +212,14 @@ uint64_t random_double(Draw &r)
 }
 
 /* Doubles whose texts are known, and their neighbours. */
+// clang-format off
 const double edge_doubles[] = {
     0.0, 1.0, 59.0, 86399.0, 222.0, 333.0, 333.33, 777.0, (double)77.77f, 43831.5, 0.00001,
     0.1, 1.5e300, DBL_MAX, DBL_MIN, 0x1p-1074, 0.12345678901234529, 123456789012344.5,
     1.9999999999999998, 0.9999999999999999, 9.999999999999998, 99999999999999.97,
     9999999999999996.0, 1e15, 1e16, 1e17, 99999999999999.5, 999999999999999.5, 0.5,
 };
+// clang-format on
 
 TEST(Differential, NumberTexts)
 {
@@ -217,8 +237,8 @@ TEST(Differential, NumberTexts)
         const std::string expected = model::number_text(x);
         const std::string got(out, strnlen(out, sizeof out));
         if (got != expected || n != expected.size())
-            bad.add(show_double(x) + ": numtext \"" + got + "\" (returned " +
-                    std::to_string(n) + "), model \"" + expected + "\"");
+            bad.add(show_double(x) + ": numtext \"" + got + "\" (returned " + std::to_string(n) +
+                    "), model \"" + expected + "\"");
         tried++;
     };
 
@@ -282,9 +302,18 @@ std::string near_miss(Draw &r, std::string t)
     const size_t at = r.below(t.size() + 1);
     switch (r.below(6)) {
     case 0: t.insert(at, 1, ch); break;
-    case 1: if (!t.empty()) t[at % t.size()] = ch; break;
-    case 2: if (!t.empty()) t.erase(at % t.size(), 1); break;
-    case 3: if (!t.empty()) t.insert(at % t.size(), 1, t[at % t.size()]); break;
+    case 1:
+        if (!t.empty())
+            t[at % t.size()] = ch;
+        break;
+    case 2:
+        if (!t.empty())
+            t.erase(at % t.size(), 1);
+        break;
+    case 3:
+        if (!t.empty())
+            t.insert(at % t.size(), 1, t[at % t.size()]);
+        break;
     case 4: t += ch; break;
     default: t.insert(0, 1, ch); break;
     }
@@ -308,7 +337,8 @@ TEST(Differential, PowersOfTenAndTheirResidues)
         mpfr_sub(rel, exact, entry, MPFR_RNDN);
         mpfr_div(rel, rel, entry, MPFR_RNDN);
         const double want = mpfr_get_d(rel, MPFR_RNDN), got = POW10.residue[n];
-        EXPECT_LE(std::fabs(got - want), std::fabs(want) * 0x1p-20 + 0x1p-104) << "residue of 10^" << n;
+        EXPECT_LE(std::fabs(got - want), std::fabs(want) * 0x1p-20 + 0x1p-104)
+            << "residue of 10^" << n;
         mpfr_mul_ui(chain, chain, 10, MPFR_RNDN);
         mpfr_mul_ui(exact, exact, 10, MPFR_RNDN);
     }
@@ -386,16 +416,20 @@ std::string formatted(Draw &r)
 std::string random_text(Draw &r)
 {
     switch (r.below(9)) {
-    case 0: case 1: return model::number_text(random_double(r));
+    case 0:
+    case 1: return model::number_text(random_double(r));
     case 2: return formatted(r);
-    case 3: case 4: return grammar_text(r);
-    case 5: return near_miss(r, r.one_in(2) ? grammar_text(r) : model::number_text(random_double(r)));
+    case 3:
+    case 4: return grammar_text(r);
+    case 5:
+        return near_miss(r, r.one_in(2) ? grammar_text(r) : model::number_text(random_double(r)));
     case 6: return long_text(r);
     case 7: return spread_text(r);
     default: return scrap(r);
     }
 }
 
+// clang-format off
 const char *const edge_texts[] = {
     "", "   ", " 12", "\t12", "12 ", "\n12", "+5", "- 5", "-0", "00012", "1.", ".5", "-.5",
     ".", "1,5", "1e", "1e+", "1E5", "1.5E+3", "1e5.5", "$10", "0x10", "Nan", "Inf",
@@ -406,6 +440,7 @@ const char *const edge_texts[] = {
     "                   Nan", "                  +Inf", "                  -Inf",
     "18446744073709551615", "18446744073709551616", "0.000000000000000000000000001e27",
 };
+// clang-format on
 
 TEST(Differential, TextsReadAsNumbers)
 {
@@ -439,4 +474,4 @@ TEST(Differential, TextsReadAsNumbers)
     bad.report("readings of texts", tried);
 }
 
-}  // namespace
+}   // namespace

@@ -36,17 +36,39 @@ void use_extended_range()
     mpfr_set_emax(EXTENDED_EMAX);
 }
 
-uint64_t bits_of(double d) { uint64_t b; std::memcpy(&b, &d, 8); return b; }
-double double_of(uint64_t b) { double d; std::memcpy(&d, &b, 8); return d; }
+uint64_t bits_of(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+double double_of(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
 
 /* An x87 extended value.  Every arithmetic operator is one extended
    operation, rounded to nearest, ties to even; int_part and frac_part are
    exact, as on the x87. */
 class Ext {
-public:
-    Ext() { mpfr_init2(v_, EXTENDED_BITS); mpfr_set_zero(v_, +1); }
-    Ext(const Ext &o) { mpfr_init2(v_, EXTENDED_BITS); mpfr_set(v_, o.v_, MPFR_RNDN); }
-    Ext &operator=(const Ext &o) { mpfr_set(v_, o.v_, MPFR_RNDN); return *this; }
+  public:
+    Ext()
+    {
+        mpfr_init2(v_, EXTENDED_BITS);
+        mpfr_set_zero(v_, +1);
+    }
+    Ext(const Ext &o)
+    {
+        mpfr_init2(v_, EXTENDED_BITS);
+        mpfr_set(v_, o.v_, MPFR_RNDN);
+    }
+    Ext &operator=(const Ext &o)
+    {
+        mpfr_set(v_, o.v_, MPFR_RNDN);
+        return *this;
+    }
     ~Ext() { mpfr_clear(v_); }
 
     /* A whole number below 2^64, exactly. */
@@ -71,8 +93,8 @@ public:
     {
         assert(significand >> 63);
         Ext r;
-        exact(mpfr_set_uj_2exp(r.v_, significand,
-                               (intmax_t)exponent_field - EXTENDED_BIAS - 63, MPFR_RNDN));
+        exact(mpfr_set_uj_2exp(r.v_, significand, (intmax_t)exponent_field - EXTENDED_BIAS - 63,
+                               MPFR_RNDN));
         return r;
     }
 
@@ -108,7 +130,7 @@ public:
     friend Ext int_part(const Ext &a)
     {
         Ext r;
-        mpfr_trunc(r.v_, a.v_);     /* exact: a has no more than 64 bits */
+        mpfr_trunc(r.v_, a.v_); /* exact: a has no more than 64 bits */
         return r;
     }
 
@@ -140,18 +162,18 @@ public:
     {
         mpfr_t d;
         mpfr_init2(d, DOUBLE_BITS);
-        int t = mpfr_set(d, v_, MPFR_RNDN);     /* 53 bits, extended range */
+        int t = mpfr_set(d, v_, MPFR_RNDN); /* 53 bits, extended range */
         mpfr_set_emin(DOUBLE_EMIN);
         mpfr_set_emax(DOUBLE_EMAX);
-        t = mpfr_check_range(d, t, MPFR_RNDN);  /* overflow, underflow */
-        mpfr_subnormalize(d, t, MPFR_RNDN);     /* fewer bits below 2^-1022 */
-        const double r = mpfr_get_d(d, MPFR_RNDN);  /* exact now */
+        t = mpfr_check_range(d, t, MPFR_RNDN);     /* overflow, underflow */
+        mpfr_subnormalize(d, t, MPFR_RNDN);        /* fewer bits below 2^-1022 */
+        const double r = mpfr_get_d(d, MPFR_RNDN); /* exact now */
         use_extended_range();
         mpfr_clear(d);
         return r;
     }
 
-private:
+  private:
     typedef int Operation(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
     static Ext rounded(Operation *op, const Ext &a, const Ext &b)
@@ -162,7 +184,11 @@ private:
         return r;
     }
 
-    static void exact(int ternary) { assert(ternary == 0); (void)ternary; }
+    static void exact(int ternary)
+    {
+        assert(ternary == 0);
+        (void)ternary;
+    }
 
     mpfr_t v_;
 };
@@ -176,8 +202,8 @@ struct Constants {
     Ext ONE_MINUS_BIAS, TENTH_MINUS_BIAS;
 
     Constants()
-        : HALF(Ext::encoded(0x3FFE, 0x8000000000000000ull)),
-          ONE(Ext::whole(1)), FIVE(Ext::whole(5)), TEN(Ext::whole(10))
+        : HALF(Ext::encoded(0x3FFE, 0x8000000000000000ull)), ONE(Ext::whole(1)),
+          FIVE(Ext::whole(5)), TEN(Ext::whole(10))
     {
         ONE_MINUS_BIAS = ONE - BIAS;
         TENTH_MINUS_BIAS = TENTH - BIAS;
@@ -211,7 +237,7 @@ void increment(std::string &S, size_t i)
             return;
         }
         S[i] = '0';
-        assert(i > 0);  /* the guard digit never carries */
+        assert(i > 0); /* the guard digit never carries */
     }
 }
 
@@ -322,7 +348,7 @@ std::string finite_number_text(uint64_t x)
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
-}  // namespace
+}   // namespace
 
 std::string number_text(uint64_t x)
 {
@@ -348,7 +374,7 @@ Reading read_text(const char *ch, size_t len)
 {
     const Constants &c = k();
     const Reading ZERO_RESULT = {0, true};
-    size_t i = 0;   /* the current position */
+    size_t i = 0; /* the current position */
     auto follows = [&](char x) { return i < len && ch[i] == x; };
     auto digit_follows = [&] { return i < len && is_digit(ch[i]); };
 
@@ -441,7 +467,7 @@ Reading read_text(const char *ch, size_t len)
         return {0, false};
     const uint64_t result = bits_of(ACC.to_double());
     if ((result & 0x7FFFFFFFFFFFFFFFull) == 0x7FF0000000000000ull)
-        return {0, false};  /* beyond the range of a double */
+        return {0, false}; /* beyond the range of a double */
     return {result, true};
 }
 
@@ -453,7 +479,7 @@ Reading read_host_text(const char *z)
     while (n < 256 && z[n] != 0)
         n++;
     if (n == 256)
-        return {0, true};   /* longer than 255 characters */
+        return {0, true}; /* longer than 255 characters */
     return read_text(z, n);
 }
 
@@ -469,4 +495,4 @@ Encoding encoding_of(Constant which)
     return {0, 0};
 }
 
-}  // namespace model
+}   // namespace model

@@ -40,11 +40,11 @@ Reading read_host_text(const char *z);
    the 80-bit format's fields. */
 enum class Constant { BIAS, TENTH, ONE_MINUS_BIAS, TENTH_MINUS_BIAS };
 struct Encoding {
-    unsigned exponent_field;    /* biased by 16383 */
-    uint64_t significand;       /* leading bit explicit */
+    unsigned exponent_field; /* biased by 16383 */
+    uint64_t significand;    /* leading bit explicit */
 };
 Encoding encoding_of(Constant c);
 
-}  // namespace model
+}   // namespace model
 
 #endif

@@ -15,8 +15,18 @@
 
 namespace {
 
-uint64_t bits_of(double d) { uint64_t b; std::memcpy(&b, &d, 8); return b; }
-double double_of(uint64_t b) { double d; std::memcpy(&d, &b, 8); return d; }
+uint64_t bits_of(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+double double_of(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
 
 std::string hex(uint64_t b)
 {
@@ -27,12 +37,14 @@ std::string hex(uint64_t b)
 
 TEST(Model, ConstantsHaveTheirEncodings)
 {
+    // clang-format off
     const struct { model::Constant c; unsigned exponent_field; uint64_t significand; } cases[] = {
         {model::Constant::BIAS, 0x3FCB, 0x800000000C4D485Bull},
         {model::Constant::TENTH, 0x3FFB, 0xCCCCCCCCCCCCCCCDull},
         {model::Constant::ONE_MINUS_BIAS, 0x3FFE, 0xFFFFFFFFFFFFF000ull},
         {model::Constant::TENTH_MINUS_BIAS, 0x3FFB, 0xCCCCCCCCCCCC4CCDull},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const model::Encoding e = model::encoding_of(c.c);
         EXPECT_EQ(e.exponent_field, c.exponent_field) << (int)c.c;
@@ -47,7 +59,8 @@ const std::vector<known::Reading> readings = known::readings(KNOWN_DIR);
 TEST(Model, NumberTextsOfKnownDoubles)
 {
     for (const auto &c : number_texts)
-        EXPECT_EQ(model::number_text(c.x), c.text) << hex(c.x) << " " << double_of(c.x) << " " << c.note;
+        EXPECT_EQ(model::number_text(c.x), c.text)
+            << hex(c.x) << " " << double_of(c.x) << " " << c.note;
 }
 
 TEST(Model, NumberTextsReadBack)
@@ -87,6 +100,7 @@ TEST(Model, TextsReadAsNumbers)
 TEST(Model, HostTextsReadUpToTheirZeroByte)
 {
     const std::string ones256(256, '1'), ones300(300, '1'), blanks255(255, ' ');
+    // clang-format off
     const struct { const char *z; uint64_t x; } cases[] = {
         {nullptr, bits_of(0.0)},
         {"", bits_of(0.0)},
@@ -96,6 +110,7 @@ TEST(Model, HostTextsReadUpToTheirZeroByte)
         {ones300.c_str(), bits_of(0.0)},
         {blanks255.c_str(), bits_of(0.0)},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const model::Reading r = model::read_host_text(c.z);
         EXPECT_TRUE(r.defined);
@@ -117,11 +132,11 @@ TEST(Model, AgreesWithTheLibrarysFixture)
         const uint64_t x = std::strtoull(f[1].c_str(), nullptr, 16);
         const model::Reading r = model::read_text(f[0].data(), f[0].size());
         EXPECT_TRUE(r.defined && hex(r.bits) == hex(x))
-            << "line " << lines + 1 << ": \"" << f[0] << "\" reads as " << hex(r.bits) << ", the fixture says "
-            << hex(x);
+            << "line " << lines + 1 << ": \"" << f[0] << "\" reads as " << hex(r.bits)
+            << ", the fixture says " << hex(x);
         EXPECT_EQ(model::number_text(x), f[2]) << "line " << lines + 1 << ": " << hex(x);
     }
     EXPECT_GT(lines, 0);
 }
 
-}  // namespace
+}   // namespace

@@ -37,7 +37,7 @@ bool laid_out(const char *t, size_t n)
     if (i < n && t[i] == '-')
         i++;
     else if (i == 0)
-        return false;   /* no place for the sign */
+        return false; /* no place for the sign */
     if (i + 2 > n || !is_digit(t[i]) || t[i + 1] != '.')
         return false;
     i += 2;
@@ -69,13 +69,13 @@ void check_text(uint64_t x)
         fail("text not in the number layout", x, t);
     const double y = double_of(NOMBREDECHAINE(t, n));
     if (std::fabs(d) > 1.7976931348623e308)
-        return;     /* the text may lie beyond the largest double */
+        return; /* the text may lie beyond the largest double */
     if (std::signbit(y) != std::signbit(d) ||
         !(std::fabs(y - d) <= 1e-14 * std::fabs(d) + 0x1p-1074))
         fail("text does not read back", x, t);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,14 +6,15 @@
 
 const char *clock_name(Clock c)
 {
-    static const char *const n[] = {"fixed", "seconds in the minute", "seconds since midnight", "date and time"};
+    static const char *const n[] = {"fixed", "seconds in the minute", "seconds since midnight",
+                                    "date and time"};
     return n[c];
 }
 
 int64_t reading_ms(const SYSTEMTIME &t)
 {
-    return (int64_t)days_since_1899_12_30(t.wYear, t.wMonth, t.wDay) * 86400000
-         + ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+    return (int64_t)days_since_1899_12_30(t.wYear, t.wMonth, t.wDay) * 86400000 +
+           ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
 }
 
 __attribute__((target("sse2,fpmath=sse"))) static uint64_t date_bits(int32_t day, uint32_t ms)
@@ -47,8 +48,9 @@ const char *clock_expected(Clock c, const SYSTEMTIME &t0, const SYSTEMTIME &t1, 
         snprintf(v, sizeof v, a == b ? "%.17g" : "%.17g to %.17g", a, b);
     else
         snprintf(v, sizeof v, a == b ? "%.0f" : "%.0f to %.0f", a, b);
-    snprintf(buf, n, "%s (the %s from %02u:%02u:%02u.%03u to %02u:%02u:%02u.%03u)", v, clock_name(c), t0.wHour,
-             t0.wMinute, t0.wSecond, t0.wMilliseconds, t1.wHour, t1.wMinute, t1.wSecond, t1.wMilliseconds);
+    snprintf(buf, n, "%s (the %s from %02u:%02u:%02u.%03u to %02u:%02u:%02u.%03u)", v,
+             clock_name(c), t0.wHour, t0.wMinute, t0.wSecond, t0.wMilliseconds, t1.wHour,
+             t1.wMinute, t1.wSecond, t1.wMilliseconds);
     return buf;
 }
 

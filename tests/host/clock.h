@@ -20,7 +20,8 @@ int64_t reading_ms(const SYSTEMTIME &t);
 uint64_t clock_value(Clock c, int64_t ms);
 
 /* "14 (the seconds in the minute from 21:54:14.219 to 21:54:14.220)" */
-const char *clock_expected(Clock c, const SYSTEMTIME &t0, const SYSTEMTIME &t1, char *buf, size_t n);
+const char *clock_expected(Clock c, const SYSTEMTIME &t0, const SYSTEMTIME &t1, char *buf,
+                           size_t n);
 
 /* The number text of a whole number below 10^15. */
 void whole_number_text(int32_t v, char out[32]);

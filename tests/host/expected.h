@@ -15,9 +15,10 @@ struct ExpectedExport {
     char family;
     const char *args;
     char result;
-    const char *alias;   /* decorated alias of a cdecl name, or 0 */
+    const char *alias; /* decorated alias of a cdecl name, or 0 */
 };
 
+// clang-format off
 static const ExpectedExport EXPECTED[] = {
     /* core operations */
     {"ea", 'r', "i", 'i', 0}, {"stdea", 's', "i", 'i', 0}, {"_cea", 'c', "i", 'i', "P$FANTOMIO_CEA$LONGINT$$LONGINT"},
@@ -68,8 +69,10 @@ static const ExpectedExport EXPECTED[] = {
     {"stdsbstr", 's', "tt", 't', 0}, {"_csbstr", 'c', "tt", 't', "P$FANTOMIO_CSBSTR$PCHAR$PCHAR$$PCHAR"},
     {"stdnsbstr", 's', "t", 't', 0}, {"_cnsbstr", 'c', "t", 't', "P$FANTOMIO_CNSBSTR$PCHAR$$PCHAR"},
 };
+// clang-format on
 
 /* Names that must not be found. */
+// clang-format off
 static const char *const ABSENT[] = {
     "stdrsa", "_stdrsa", "stdea@4", "_stdea@4", "_stdea", "stdsad@12", "_ea", "_ea@4",
     "_cea@4", "__cea", "P$FANTOMIO_PCEAS$LONGINT$$SINGLE", "_pceas", "rsas", "eas", "sas",
@@ -77,5 +80,6 @@ static const char *const ABSENT[] = {
     "EA", "Ea", "P$FANTOMIO_STDEA$LONGINT$$LONGINT", "P$FANTOMIO_EA$LONGINT$$LONGINT",
     "stdeas@4", "sad@8", "DllMain", "DllEntryPoint",
 };
+// clang-format on
 
 #endif

@@ -7,12 +7,15 @@ void *volatile g_fp_fault_at;
 static bool is_fp_code(DWORD code)
 {
     switch (code) {
-    case EXCEPTION_FLT_DENORMAL_OPERAND: case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INEXACT_RESULT: case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW: case EXCEPTION_FLT_STACK_CHECK:
-    case EXCEPTION_FLT_UNDERFLOW: case 0xC00002B4 /* multiple faults */:
-    case 0xC00002B5 /* multiple traps */:
-        return true;
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case 0xC00002B4 /* multiple faults */:
+    case 0xC00002B5 /* multiple traps */: return true;
     }
     return false;
 }
@@ -24,7 +27,7 @@ static void mask_all(CONTEXT *c)
     c->FloatSave.ControlWord |= 0x3F;
     c->FloatSave.StatusWord &= ~0x80FFu;
     if ((c->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
-        BYTE *fx = c->ExtendedRegisters;   /* FXSAVE image */
+        BYTE *fx = c->ExtendedRegisters; /* FXSAVE image */
         uint16_t fcw, fsw;
         uint32_t mx;
         memcpy(&fcw, fx + 0, 2);

@@ -34,7 +34,7 @@ struct GuardPage {
 };
 bool guard_page_open(GuardPage *g);
 void guard_page_close(GuardPage *g);
-void guard_page_arm(GuardPage *g);          /* no access again, zeros, count 0 */
-LONG guard_page_reads(uintptr_t *offset);   /* since arming; offset of the last */
+void guard_page_arm(GuardPage *g);        /* no access again, zeros, count 0 */
+LONG guard_page_reads(uintptr_t *offset); /* since arming; offset of the last */
 
 #endif

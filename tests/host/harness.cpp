@@ -38,9 +38,12 @@ void extended_of_double(uint64_t d, uint8_t out[10])
         m = 0;
         se = sign;
     } else if (ef == 0) {
-        int e = -1022;   /* value = frac * 2^-1074 = 0.frac * 2^-1022 */
+        int e = -1022; /* value = frac * 2^-1074 = 0.frac * 2^-1022 */
         m = frac << 11;
-        while (!(m >> 63)) { m <<= 1; --e; }
+        while (!(m >> 63)) {
+            m <<= 1;
+            --e;
+        }
         se = sign | (uint16_t)(e + 16383);
     } else {
         m = (1ull << 63) | (frac << 11);
@@ -63,7 +66,7 @@ bool double_of_x87(const uint8_t v[10], uint64_t *d)
         return true;
     }
     if (!(m >> 63))
-        return false;   /* denormal or unnormal extended: no double widens to it */
+        return false; /* denormal or unnormal extended: no double widens to it */
     if (e == 0x7FFF) {
         if (m & 0x7FF)
             return false;
@@ -80,7 +83,7 @@ bool double_of_x87(const uint8_t v[10], uint64_t *d)
         return true;
     }
     /* a double denormal: m / 2^63 * 2^(e - 16383) = f * 2^-1074 */
-    int sh = 11 + (1 - de);   /* bits of m below the denormal's last */
+    int sh = 11 + (1 - de); /* bits of m below the denormal's last */
     if (sh >= 64 || (m & ((1ull << sh) - 1)))
         return false;
     *d = sign | (m >> sh);

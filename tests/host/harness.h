@@ -17,8 +17,9 @@
 #include "tools/rawcall.h"
 
 extern int g_passed, g_failed;
-extern const char *g_context;   /* printed with every failure */
+extern const char *g_context; /* printed with every failure */
 
+// clang-format off
 #define CHECK(cond, ...)                                                     \
     do {                                                                     \
         if (cond) {                                                          \
@@ -30,25 +31,60 @@ extern const char *g_context;   /* printed with every failure */
             printf("\n");                                                    \
         }                                                                    \
     } while (0)
+// clang-format on
 
 /* The DLL under test, loaded fresh; the path comes from FANTOMIO_DLL. */
 HMODULE load_fantomio(void);
-void *entry(HMODULE dll, const char *name);   /* a failed check when missing */
-
+void *entry(HMODULE dll, const char *name); /* a failed check when missing */
 
 /* x87 and SSE state of this thread. */
-static inline uint16_t get_cw(void) { uint16_t v; __asm__ volatile("fnstcw %0" : "=m"(v)); return v; }
+static inline uint16_t get_cw(void)
+{
+    uint16_t v;
+    __asm__ volatile("fnstcw %0" : "=m"(v));
+    return v;
+}
 static inline void set_cw(uint16_t v) { __asm__ volatile("fclex\n\tfldcw %0" : : "m"(v)); }
-static inline uint16_t get_sw(void) { uint16_t v; __asm__ volatile("fnstsw %0" : "=m"(v)); return v; }
+static inline uint16_t get_sw(void)
+{
+    uint16_t v;
+    __asm__ volatile("fnstsw %0" : "=m"(v));
+    return v;
+}
 static inline void clear_sw(void) { __asm__ volatile("fnclex"); }
-static inline uint32_t get_mxcsr(void) { uint32_t v; __asm__ volatile("stmxcsr %0" : "=m"(v)); return v; }
+static inline uint32_t get_mxcsr(void)
+{
+    uint32_t v;
+    __asm__ volatile("stmxcsr %0" : "=m"(v));
+    return v;
+}
 static inline void set_mxcsr(uint32_t v) { __asm__ volatile("ldmxcsr %0" : : "m"(v)); }
 
 /* Bits of a double or single, and of an 80-bit value as the x87 holds it. */
-static inline uint64_t dbits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
-static inline double dval(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }
-static inline uint32_t fbits(float f) { uint32_t b; memcpy(&b, &f, 4); return b; }
-static inline float fval(uint32_t b) { float f; memcpy(&f, &b, 4); return f; }
+static inline uint64_t dbits(double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
+static inline double dval(uint64_t b)
+{
+    double d;
+    memcpy(&d, &b, 8);
+    return d;
+}
+static inline uint32_t fbits(float f)
+{
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return b;
+}
+static inline float fval(uint32_t b)
+{
+    float f;
+    memcpy(&f, &b, 4);
+    return f;
+}
 
 /* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
 void extended_of_double(uint64_t d, uint8_t out[10]);
@@ -71,6 +107,6 @@ std::string quoted(const char *s);
    the DLL, for checking its clock readings. */
 int32_t days_since_1899_12_30(int y, int m, int d);
 
-int report(const char *group);   /* prints "N passed, N failed"; exit code */
+int report(const char *group); /* prints "N passed, N failed"; exit code */
 
 #endif

@@ -4,7 +4,10 @@ namespace {
 
 const uint16_t TEST_CW = 0x027F;
 
-inline void load_test_cw(void) { __asm__ volatile("fninit\n\tfldcw %0" : : "m"(TEST_CW) : "memory"); }
+inline void load_test_cw(void)
+{
+    __asm__ volatile("fninit\n\tfldcw %0" : : "m"(TEST_CW) : "memory");
+}
 
 /* The guarded thread and its call. */
 HANDLE g_thread;
@@ -31,7 +34,7 @@ void send_out(CONTEXT *x, GuardedCall *c)
 {
     x->Eip = (DWORD)(uintptr_t)raw_call_way_out;
     x->Ebx = (DWORD)(uintptr_t)&c->rc;
-    x->EFlags &= ~0x400u;   /* DF */
+    x->EFlags &= ~0x400u; /* DF */
 }
 
 LONG CALLBACK hostile_handler(EXCEPTION_POINTERS *x)
@@ -73,7 +76,8 @@ int64_t cpu_ms(HANDLE t)
     if (!GetThreadTimes(t, &c, &e, &k, &u))
         return 0;
     return (int64_t)((((uint64_t)k.dwHighDateTime << 32) | k.dwLowDateTime) +
-                     (((uint64_t)u.dwHighDateTime << 32) | u.dwLowDateTime)) / 10000;
+                     (((uint64_t)u.dwHighDateTime << 32) | u.dwLowDateTime)) /
+           10000;
 }
 
 /* Whether the guarded thread is in a call (the call may have ended by the
@@ -123,7 +127,7 @@ DWORD WINAPI watchdog(void *)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void guard_start(DWORD hang_ms, int max_hangs, const char *group)
 {
@@ -132,8 +136,8 @@ void guard_start(DWORD hang_ms, int max_hangs, const char *group)
     g_group = group;
     g_hangs = 0;
     g_thread_id = GetCurrentThreadId();
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_thread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
     g_handler = AddVectoredExceptionHandler(1, hostile_handler);
     g_previous_filter = SetUnhandledExceptionFilter(unhandled);
     g_stop = 0;
@@ -157,7 +161,7 @@ void guarded_call(GuardedCall *c)
     g_current = c;
     InterlockedIncrement(&g_seq);
     raw_call(&c->rc);
-    __asm__ volatile("cld" : : : "memory");   /* whatever the callee left */
+    __asm__ volatile("cld" : : : "memory"); /* whatever the callee left */
     g_current = nullptr;
     load_test_cw();
     if (c->ended == HUNG && ++g_hangs >= g_max_hangs) {
@@ -168,7 +172,8 @@ void guarded_call(GuardedCall *c)
     }
 }
 
-Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const X87State &in, bool df)
+Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const X87State &in,
+           bool df)
 {
     Shot s;
     memset(&s, 0, sizeof s);
@@ -209,7 +214,7 @@ X87State x87_state(uint16_t cw, int top, const uint8_t (*values)[10], int n)
     int t = (top - n) & 7;
     uint16_t sw = (uint16_t)(t << 11), tw = 0xFFFF;
     for (int i = 0; i < n; ++i) {
-        tw &= (uint16_t)~(3u << (2 * ((t + i) & 7)));
+        tw &= (uint16_t) ~(3u << (2 * ((t + i) & 7)));
         memcpy(s.b + 28 + 10 * i, values[i], 10);
     }
     memcpy(s.b + 0, &cw, 2);

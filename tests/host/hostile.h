@@ -29,9 +29,14 @@ struct X87State {
     uint16_t sw() const { return word(4); }
     uint16_t tw() const { return word(8); }
     int top() const { return (sw() >> 11) & 7; }
-    int tag(int phys) const { return (tw() >> (2 * phys)) & 3; }   /* 3: empty */
+    int tag(int phys) const { return (tw() >> (2 * phys)) & 3; } /* 3: empty */
     const uint8_t *st(int i) const { return b + 28 + 10 * i; }
-    uint16_t word(int at) const { uint16_t v; memcpy(&v, b + at, 2); return v; }
+    uint16_t word(int at) const
+    {
+        uint16_t v;
+        memcpy(&v, b + at, 2);
+        return v;
+    }
 };
 
 /* Control word cw, an empty stack whose TOP is top, then values[0] to
@@ -42,11 +47,11 @@ X87State x87_state(uint16_t cw, int top, const uint8_t (*values)[10], int n);
 enum Ended { RETURNED, HUNG, CRASHED };
 
 struct GuardedCall {
-    RawCall rc;               /* first: the way out is given its address */
+    RawCall rc; /* first: the way out is given its address */
     Ended ended;
-    uint32_t code;            /* a crash's exception code */
-    const void *at;           /* and where */
-    LONG fp_faults;           /* x87 exceptions raised during the call */
+    uint32_t code;  /* a crash's exception code */
+    const void *at; /* and where */
+    LONG fp_faults; /* x87 exceptions raised during the call */
 };
 
 /* The vectored handler and the watchdog, for guarded calls from this
@@ -70,7 +75,8 @@ struct Shot {
     LONG fp_faults;
     X87State before, after;
 };
-Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const X87State &in, bool df);
+Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const X87State &in,
+           bool df);
 
 /* "returned", "did not return within 500 ms", "crashed: exception ..." */
 const char *ended_text(const Shot &s, char *buf, size_t n);

@@ -31,7 +31,8 @@ int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], u
     return shapes::lay_out(f, e.args, argw, regs, words);
 }
 
-RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv, uint32_t words[16])
+RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv,
+                    uint32_t words[16])
 {
     uint32_t regs[3];
     RawCall c;
@@ -75,7 +76,8 @@ Result call_named(HMODULE dll, const char *name, const uint64_t *argv)
     const ExpectedExport *e = signature_of(name);
     const void *fn = (const void *)GetProcAddress(dll, name);
     if (!e || !fn)
-        CHECK(0, "%s cannot be called: %s", name, e ? "not exported" : "no such export in expected.h");
+        CHECK(0, "%s cannot be called: %s", name,
+              e ? "not exported" : "no such export in expected.h");
     else
         r = invoke(fn, *e, argv);
     return r;
@@ -97,10 +99,16 @@ const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, 
             else
                 w = snprintf(buf + at, n - at, "%s%.17g", sep, dval(a));
             break;
-        case 'f': w = snprintf(buf + at, n - at, "%s0x%08X (%.9g)", sep, (uint32_t)a, (double)fval((uint32_t)a)); break;
-        case 't': w = snprintf(buf + at, n - at, "%s%s", sep, quoted((const char *)(uintptr_t)a).c_str()); break;
+        case 'f':
+            w = snprintf(buf + at, n - at, "%s0x%08X (%.9g)", sep, (uint32_t)a,
+                         (double)fval((uint32_t)a));
+            break;
+        case 't':
+            w = snprintf(buf + at, n - at, "%s%s", sep, quoted((const char *)(uintptr_t)a).c_str());
+            break;
         case 'p':
-            w = a ? snprintf(buf + at, n - at, "%s&0x%016llX", sep, (unsigned long long)dbits(*(const double *)(uintptr_t)a))
+            w = a ? snprintf(buf + at, n - at, "%s&0x%016llX", sep,
+                             (unsigned long long)dbits(*(const double *)(uintptr_t)a))
                   : snprintf(buf + at, n - at, "%sNULL", sep);
             break;
         }

@@ -30,7 +30,8 @@ struct Result {
 int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3]);
 
 /* A plain raw call of fn by e's signature, its stack words in words. */
-RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv, uint32_t words[16]);
+RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *argv,
+                    uint32_t words[16]);
 
 /* argv: one value per argument: integers, double or single bits, pointers. */
 Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv);
@@ -54,7 +55,11 @@ int expected_pop(const ExpectedExport &e);
 const char *op_of(const char *name, char *buf);
 
 /* Every exported address of one operation, aliases included. */
-struct OpEntry { const char *label; const void *fn; const ExpectedExport *e; };
+struct OpEntry {
+    const char *label;
+    const void *fn;
+    const ExpectedExport *e;
+};
 int entries_of(HMODULE dll, const char *op, OpEntry *out, int max);
 
 /* The same, but only the names exported: a failed check when op has no
@@ -64,7 +69,10 @@ int entries_checked(HMODULE dll, const char *op, OpEntry *out, int max);
 /* The exported entry points of each row's operation (rows[i].op), with a
    check that the operation has some and one for each name that it is
    exported. */
-struct OpEntries { OpEntry en[8]; int n; };
+struct OpEntries {
+    OpEntry en[8];
+    int n;
+};
 template <class Row> std::vector<OpEntries> entries_of_rows(HMODULE dll, const Row *rows, size_t n)
 {
     std::vector<OpEntries> v(n);

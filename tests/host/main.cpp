@@ -15,12 +15,14 @@ void test_hostile_df(void);
 void test_hostile_texts(void);
 void test_hostile_threads(void);
 
+// clang-format off
 static const struct { const char *name; void (*run)(void); } GROUPS[] = {
     {"exports", test_exports}, {"values", test_values}, {"load", test_load},
     {"fpu", test_fpu}, {"texts", test_texts}, {"fixture", test_fixture},
     {"hostile_x87", test_hostile_x87}, {"hostile_df", test_hostile_df},
     {"hostile_texts", test_hostile_texts}, {"hostile_threads", test_hostile_threads},
 };
+// clang-format on
 
 int main(int argc, char **argv)
 {

@@ -9,7 +9,8 @@ static std::map<std::string, DWORD> export_directory(HMODULE dll, std::string *m
 {
     std::map<std::string, DWORD> names;
     const BYTE *base = (const BYTE *)dll;
-    const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
+    const IMAGE_NT_HEADERS *nt =
+        (const IMAGE_NT_HEADERS *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY &d = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     const IMAGE_EXPORT_DIRECTORY *ex = (const IMAGE_EXPORT_DIRECTORY *)(base + d.VirtualAddress);
     const DWORD *fn = (const DWORD *)(base + ex->AddressOfFunctions);
@@ -26,7 +27,8 @@ void test_exports(void)
     HMODULE dll = load_fantomio();
     std::string module;
     std::map<std::string, DWORD> dir = export_directory(dll, &module);
-    CHECK(module == "FANTOMIO.dll", "module name in the export directory is \"%s\"", module.c_str());
+    CHECK(module == "FANTOMIO.dll", "module name in the export directory is \"%s\"",
+          module.c_str());
 
     std::map<std::string, DWORD> want;
     for (const ExpectedExport &e : EXPECTED) {
@@ -38,13 +40,15 @@ void test_exports(void)
         CHECK(dir.count(w.first), "%s is not exported", w.first.c_str());
     for (const auto &d : dir)
         CHECK(want.count(d.first), "%s is exported but not expected", d.first.c_str());
-    CHECK(dir.size() == 149, "%u names exported, expected the 149 documented", (unsigned)dir.size());
-    CHECK(want.size() == 149, "%u names in expected.h, expected the 149 documented", (unsigned)want.size());
+    CHECK(dir.size() == 149, "%u names exported, expected the 149 documented",
+          (unsigned)dir.size());
+    CHECK(want.size() == 149, "%u names in expected.h, expected the 149 documented",
+          (unsigned)want.size());
 
     for (const ExpectedExport &e : EXPECTED)
         if (e.alias && dir.count(e.alias) && dir.count(e.name))
-            CHECK(dir[e.alias] == dir[e.name], "%s is at RVA 0x%08lX, expected 0x%08lX, that of %s", e.alias,
-                  (unsigned long)dir[e.alias], (unsigned long)dir[e.name], e.name);
+            CHECK(dir[e.alias] == dir[e.name], "%s is at RVA 0x%08lX, expected 0x%08lX, that of %s",
+                  e.alias, (unsigned long)dir[e.alias], (unsigned long)dir[e.name], e.name);
 
     for (const char *name : ABSENT)
         CHECK(GetProcAddress(dll, name) == NULL, "%s must not be exported", name);
@@ -65,7 +69,8 @@ void test_exports(void)
         char args[64];
         CHECK(r.popped == expected_pop(e), "%s(%s) popped %d bytes, expected %d", e.name,
               args_text(e, argv, args, sizeof args), r.popped, expected_pop(e));
-        CHECK(r.tags == 0xFFFF, "%s(%s): x87 tag word 0x%04X after the call, expected 0xFFFF (the stack left empty)",
+        CHECK(r.tags == 0xFFFF,
+              "%s(%s): x87 tag word 0x%04X after the call, expected 0xFFFF (the stack left empty)",
               e.name, args, r.tags);
     }
     g_context = "";

@@ -14,7 +14,7 @@
 
 typedef const char *(__stdcall *SadStd)(const char *, const char *);
 typedef const char *(__cdecl *SadCdc)(const char *, const char *);
-typedef double (__attribute__((regparm(1))) *RsadReg)(int);
+typedef double(__attribute__((regparm(1))) * RsadReg)(int);
 
 namespace {
 
@@ -35,14 +35,15 @@ void check_text(const std::string &text, uint64_t bits, const char *want)
         uint64_t read = dbits(rsad(0));
         set_cw(0x027F);
         if (want)
-            CHECK(got && !strcmp(want, got), "%s(\"0\", text) under cw 0x%04X gave %s, expected \"%s\"",
-                  name, cw, quoted(got).c_str(), want);
-        CHECK(read == bits, "%s(\"0\", text) under cw 0x%04X: rsad(0) is %016llx, expected %016llx", name,
-              cw, (unsigned long long)read, (unsigned long long)bits);
+            CHECK(got && !strcmp(want, got),
+                  "%s(\"0\", text) under cw 0x%04X gave %s, expected \"%s\"", name, cw,
+                  quoted(got).c_str(), want);
+        CHECK(read == bits, "%s(\"0\", text) under cw 0x%04X: rsad(0) is %016llx, expected %016llx",
+              name, cw, (unsigned long long)read, (unsigned long long)bits);
     }
 }
 
-} // namespace
+}   // namespace
 
 void test_fixture(void)
 {

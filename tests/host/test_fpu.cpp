@@ -16,19 +16,22 @@ HMODULE dll;
 
 const uint64_t TWO31 = 0x41E0000000000000ull, TWO32 = 0x41F0000000000000ull;
 const uint64_t TWO63 = 0x43E0000000000000ull, NTWO63 = 0xC3E0000000000000ull;
-const uint64_t BELOW_TWO63 = 0x43DFFFFFFFFFFFFFull;   /* 2^63 - 1024 */
+const uint64_t BELOW_TWO63 = 0x43DFFFFFFFFFFFFFull; /* 2^63 - 1024 */
 const uint64_t QNAN = 0x7FF8000000000000ull, NQNAN = 0xFFF8000000000000ull;
 const uint64_t SNAN_D = 0x7FF0000000000001ull, SNAN_Q = 0x7FF8000000000001ull;
 const uint64_t DENORM = 0x0000000000000001ull, NEG0 = 0x8000000000000000ull;
 const uint64_t PINF = 0x7FF0000000000000ull, NINF = 0xFFF0000000000000ull;
-const uint32_t SNAN_F = 0x7F800001u;                  /* signalling single */
+const uint32_t SNAN_F = 0x7F800001u; /* signalling single */
 
 /* Doubles that psad reads through its pointer. */
 const double PS_SNAN = dval(SNAN_D), PS_DENORM = dval(DENORM), PS_NEG0 = dval(NEG0);
 const double PS_BIG = 1e308, PS_HALF = 0.5;
 
 /* Host state around one call. */
-struct FpState { uint16_t cw; uint32_t mxcsr; };
+struct FpState {
+    uint16_t cw;
+    uint32_t mxcsr;
+};
 
 const uint16_t CWS[] = {0x027F, 0x037F, 0x1332, 0x007F, 0x0F7F, 0x077F, 0x0B7F};
 const uint32_t MXCSRS[] = {0x1F80, 0x0000, 0x9FC0, 0x7F80};
@@ -55,29 +58,34 @@ inline void probe_pending(void)
 /* ------------------------------------------------------------------ */
 /* The table. */
 
-enum How { REC, EQ };   /* REC: as under the default state; EQ: also this value */
+enum How { REC, EQ }; /* REC: as under the default state; EQ: also this value */
 
 struct Case {
     const char *op;
     uint64_t argv[2];
     How how;
-    uint64_t want;      /* EQ: an integer, or a double's bits; for a single result, the single's value widened */
+    uint64_t
+        want; /* EQ: an integer, or a double's bits; for a single result, the single's value widened */
     Clock clock;
-    const char *text;   /* EQ of a name: the name */
+    const char *text; /* EQ of a name: the name */
 };
 
+// clang-format off
 #define R(op, ...) {op, {__VA_ARGS__}, REC, 0, NOCLOCK, nullptr}
 #define E(op, want, ...) {op, {__VA_ARGS__}, EQ, want, NOCLOCK, nullptr}
 #define N(op, name, ...) {op, {__VA_ARGS__}, EQ, 0, NOCLOCK, name}
 #define C(op, clk, ...) {op, {__VA_ARGS__}, REC, 0, clk, nullptr}
+// clang-format on
 
-const uint64_t M777 = 0xC088480000000000ull;   /* -777.0 */
-uint64_t WS(float f) { return widened_single(fbits(f)); }   /* a single's value as double bits */
+const uint64_t M777 = 0xC088480000000000ull;              /* -777.0 */
+uint64_t WS(float f) { return widened_single(fbits(f)); } /* a single's value as double bits */
 const char *const TITRE = "Appareil fictif";
-const char *const DETAIL = "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
+const char *const DETAIL =
+    "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
 
 std::vector<Case> make_table(void)
 {
+    // clang-format off
     std::vector<Case> t = {
         /* the double view of the analog inputs, and ea's clock channels */
         C("ead", SEC, I(0)), C("ead", DAYSEC, I(1)), C("ead", DATETIME, I(2)),
@@ -206,6 +214,7 @@ std::vector<Case> make_table(void)
         R("sbstr", T("2.5"), T("1")), R("rsbdouble", D(2.0)), R("sbstr", T("3"), T("4294967297")),
         R("rsbdouble", D(3.0)),
     };
+    // clang-format on
     return t;
 }
 
@@ -213,18 +222,19 @@ std::vector<Case> make_table(void)
 /* What one call gave, in bytes. */
 
 struct Outcome {
-    char kind;              /* the signature's result letter */
-    uint8_t st0[10];        /* d, f */
-    uint32_t eax;           /* i, and the pointer of P, Q, t */
-    uint8_t target[8];      /* P: 8 bytes, Q: 4 */
-    char text[80];          /* t: the text (cut at 79) */
-    size_t len;             /* t: its length */
+    char kind;         /* the signature's result letter */
+    uint8_t st0[10];   /* d, f */
+    uint32_t eax;      /* i, and the pointer of P, Q, t */
+    uint8_t target[8]; /* P: 8 bytes, Q: 4 */
+    char text[80];     /* t: the text (cut at 79) */
+    size_t len;        /* t: its length */
 };
 
 bool same(const Outcome &a, const Outcome &b)
 {
     switch (a.kind) {
-    case 'd': case 'f': return !memcmp(a.st0, b.st0, 10);
+    case 'd':
+    case 'f': return !memcmp(a.st0, b.st0, 10);
     case 'i': return a.eax == b.eax;
     case 'P': return (a.eax != 0) == (b.eax != 0) && !memcmp(a.target, b.target, 8);
     case 'Q': return (a.eax != 0) == (b.eax != 0) && !memcmp(a.target, b.target, 4);
@@ -236,7 +246,8 @@ bool same(const Outcome &a, const Outcome &b)
 const char *describe(const Outcome &o, char *buf, size_t n)
 {
     switch (o.kind) {
-    case 'd': case 'f': {
+    case 'd':
+    case 'f': {
         uint64_t m;
         uint16_t se;
         memcpy(&m, o.st0, 8);
@@ -259,7 +270,9 @@ const char *describe(const Outcome &o, char *buf, size_t n)
         snprintf(buf, n, o.eax ? "*p=0x%08X (%.9g)" : "NULL", b, (double)fval(b));
         break;
     }
-    case 't': snprintf(buf, n, o.eax ? "\"%s\" (%u chars)" : "NULL", o.text, (unsigned)o.len); break;
+    case 't':
+        snprintf(buf, n, o.eax ? "\"%s\" (%u chars)" : "NULL", o.text, (unsigned)o.len);
+        break;
     default: snprintf(buf, n, "?");
     }
     return buf;
@@ -298,7 +311,11 @@ Outcome outcome_of_value(char k, uint64_t v)
     case 'd': extended_of_double(v, o.st0); break;
     case 'f': extended_of_double(widened_single(nearest_single(v)), o.st0); break;
     case 'P': memcpy(o.target, &v, 8); break;
-    case 'Q': { uint32_t f = nearest_single(v); memcpy(o.target, &f, 4); break; }
+    case 'Q': {
+        uint32_t f = nearest_single(v);
+        memcpy(o.target, &f, 4);
+        break;
+    }
     }
     return o;
 }
@@ -333,7 +350,7 @@ uint64_t double_of_st0(const uint8_t st0[10])
 {
     long double x;
     memcpy(&x, st0, 10);
-    double d = (double)x;   /* exact: the value is a double; default state */
+    double d = (double)x; /* exact: the value is a double; default state */
     return dbits(d);
 }
 
@@ -345,7 +362,8 @@ bool reference_text(uint64_t v, Outcome *out)
     uint64_t zero[1] = {I(0)};
     uint64_t saved = double_of_st0(call_clean("stdrsad", zero).st0);
     bool found = false;
-    static const char *const forms[] = {"%.17g", "%.16g", "%.18g", "%.19g", "%.20g", "%.25g", "%.40g"};
+    static const char *const forms[] = {"%.17g", "%.16g", "%.18g", "%.19g",
+                                        "%.20g", "%.25g", "%.40g"};
     for (const char *form : forms) {
         char num[64];
         snprintf(num, sizeof num, form, dval(v));
@@ -365,12 +383,14 @@ bool reference_text(uint64_t v, Outcome *out)
 
 /* The values a clock channel may give for a call made between two
    readings: every millisecond from the first to the second. */
-struct ClockWindow { int64_t from, to; };
+struct ClockWindow {
+    int64_t from, to;
+};
 
 bool clock_matches(const Case &c, const ExpectedExport &e, const Outcome &got, const ClockWindow &w)
 {
     int64_t from = w.from, to = w.to;
-    if (to < from)   /* the clock went back between the readings */
+    if (to < from) /* the clock went back between the readings */
         from = w.to, to = w.from;
     if (to - from > 60000)
         to = from + 60000;
@@ -416,7 +436,10 @@ Outcome run_one(const Case &c, const OpEntry &en, const FpState &s, const Outcom
     Result r = invoke(en.fn, e, c.argv);
     uint16_t cw, sw;
     uint32_t mx;
-    __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2" : "=m"(sw), "=m"(cw), "=m"(mx) : : "memory");
+    __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2"
+                     : "=m"(sw), "=m"(cw), "=m"(mx)
+                     :
+                     : "memory");
     LONG faults_in_call = g_fp_faults - before;
     probe_pending();
     LONG faults = g_fp_faults - before;
@@ -428,29 +451,35 @@ Outcome run_one(const Case &c, const OpEntry &en, const FpState &s, const Outcom
 
     /* A fault's fix-up masks exceptions and clears flags: the registers
        then say nothing of the call. */
-    CHECK(faults == 0, "%s(%s) under %s: floating-point exception 0x%08lX at %p %s (status word 0x%04X)",
+    CHECK(faults == 0,
+          "%s(%s) under %s: floating-point exception 0x%08lX at %p %s (status word 0x%04X)",
           en.label, args, st, (unsigned long)code, at,
           faults_in_call ? "during the call" : "raised by the host's next FP instruction", sw);
     if (faults == 0) {
-        CHECK((cw & 0x1F3F) == (s.cw & 0x1F3F), "%s(%s) under %s: control word 0x%04X after the call, expected "
-              "0x%04X", en.label, args, st, cw, s.cw);
+        CHECK((cw & 0x1F3F) == (s.cw & 0x1F3F),
+              "%s(%s) under %s: control word 0x%04X after the call, expected "
+              "0x%04X",
+              en.label, args, st, cw, s.cw);
         /* All of MXCSR, flags included: it was loaded with no flag set, and
            between that load and this read nothing but the call ran. */
-        CHECK(mx == s.mxcsr, "%s(%s) under %s: MXCSR 0x%04X after the call, expected 0x%04X", en.label, args, st,
-              (unsigned)mx, (unsigned)s.mxcsr);
-        CHECK((sw & ~s.cw & 0x3F) == 0 && !(sw & 0x80), "%s(%s) under %s: status word 0x%04X leaves an unmasked "
-              "exception pending", en.label, args, st, sw);
-        CHECK(r.tags == 0xFFFF, "%s(%s) under %s: x87 tag word 0x%04X, expected 0xFFFF (the stack left empty)",
+        CHECK(mx == s.mxcsr, "%s(%s) under %s: MXCSR 0x%04X after the call, expected 0x%04X",
+              en.label, args, st, (unsigned)mx, (unsigned)s.mxcsr);
+        CHECK((sw & ~s.cw & 0x3F) == 0 && !(sw & 0x80),
+              "%s(%s) under %s: status word 0x%04X leaves an unmasked "
+              "exception pending",
+              en.label, args, st, sw);
+        CHECK(r.tags == 0xFFFF,
+              "%s(%s) under %s: x87 tag word 0x%04X, expected 0xFFFF (the stack left empty)",
               en.label, args, st, r.tags);
     }
 
     if (c.clock != NOCLOCK) {
         ClockWindow w = {reading_ms(t0), reading_ms(t1)};
-        CHECK(clock_matches(c, e, got, w), "%s(%s) under %s gave %s, expected %s", en.label, args, st,
-              describe(got, b1, sizeof b1), clock_expected(c.clock, t0, t1, b2, sizeof b2));
+        CHECK(clock_matches(c, e, got, w), "%s(%s) under %s gave %s, expected %s", en.label, args,
+              st, describe(got, b1, sizeof b1), clock_expected(c.clock, t0, t1, b2, sizeof b2));
     } else if (baseline) {
-        CHECK(same(got, *baseline), "%s(%s) under %s gave %s, under the default state %s", en.label, args, st,
-              describe(got, b1, sizeof b1), describe(*baseline, b2, sizeof b2));
+        CHECK(same(got, *baseline), "%s(%s) under %s gave %s, under the default state %s", en.label,
+              args, st, describe(got, b1, sizeof b1), describe(*baseline, b2, sizeof b2));
     } else if (c.how == EQ) {
         Outcome want = outcome_of_want(e.result, c);
         CHECK(same(got, want), "%s(%s) under %s gave %s, expected %s", en.label, args, st,
@@ -468,19 +497,24 @@ void check_fault_detection(void)
     double q;
     FpState s = {0x1332, 0x1F80};
     load_state(s);
-    __asm__ volatile("fldl %1\n\tfdivl %2\n\tfnstsw %%ax\n\tfstpl %0" : "=m"(q) : "m"(one), "m"(zero) : "eax", "memory");
+    __asm__ volatile("fldl %1\n\tfdivl %2\n\tfnstsw %%ax\n\tfstpl %0"
+                     : "=m"(q)
+                     : "m"(one), "m"(zero)
+                     : "eax", "memory");
     probe_pending();
     reset_state();
-    CHECK(g_fp_faults - before >= 1, "a pending zero-divide under cw 0x1332 raised %ld exceptions, expected 1 or "
-          "more: fault checks would be blind", (long)(g_fp_faults - before));
+    CHECK(g_fp_faults - before >= 1,
+          "a pending zero-divide under cw 0x1332 raised %ld exceptions, expected 1 or "
+          "more: fault checks would be blind",
+          (long)(g_fp_faults - before));
 }
 
-} // namespace
+}   // namespace
 
 void test_fpu(void)
 {
     dll = load_fantomio();
-    fp_faults_watch();   /* an exception anywhere: counted, fixed up, and the check after the call fails */
+    fp_faults_watch(); /* an exception anywhere: counted, fixed up, and the check after the call fails */
     reset_state();
     check_fault_detection();
 

@@ -19,27 +19,31 @@ const uint64_t DENORM = 0x0000000000000001ull, NDENORM = 0x800FFFFFFFFFFFFFull;
 const uint64_t SNAN_D = 0x7FF0000000000001ull, NSNAN_D = 0xFFF4000000000000ull;
 const uint64_t QNAN = 0x7FF8000000000000ull;
 const uint32_t F_DENORM = 0x00000001u, F_NDENORM = 0x807FFFFFu, F_SNAN = 0x7F800001u;
-const uint64_t SINGLE_DENORM_D = dbits(1e-40);   /* a denormal as a single */
+const uint64_t SINGLE_DENORM_D = dbits(1e-40); /* a denormal as a single */
 
 /* Doubles that psad reads through its pointer. */
-const double PS_NORMAL = 12.5, PS_DENORM = dval(DENORM), PS_SNAN = dval(SNAN_D), PS_NDENORM = dval(NDENORM);
+const double PS_NORMAL = 12.5, PS_DENORM = dval(DENORM), PS_SNAN = dval(SNAN_D),
+             PS_NDENORM = dval(NDENORM);
 
 /* The double analog output before a call, unless the case says otherwise. */
-const uint64_t MEMO = 0xC005E00000000000ull;   /* -2.734375 */
+const uint64_t MEMO = 0xC005E00000000000ull; /* -2.734375 */
 
 struct Case {
     const char *op;
     uint64_t argv[2];
     Clock clock;
-    uint64_t memo;   /* the double analog output before the call; 0: MEMO */
+    uint64_t memo; /* the double analog output before the call; 0: MEMO */
 };
 
+// clang-format off
 #define R(op, ...) {op, {__VA_ARGS__}, NOCLOCK, 0}            /* a fixed result */
 #define C(op, clock, ...) {op, {__VA_ARGS__}, clock, 0}       /* a clock channel */
 #define M(op, memo, ...) {op, {__VA_ARGS__}, NOCLOCK, memo}   /* from that output */
+// clang-format on
 
 /* Every operation, on its main paths and on the rare ones: denormal and
    signalling-NaN doubles and singles written and read back. */
+// clang-format off
 const Case CASES[] = {
     /* integers */
     C("ea", SEC, I(0)), C("ea", DAYSEC, I(1)), R("ea", I(2)), R("ea", I(4)),
@@ -97,10 +101,12 @@ const Case CASES[] = {
     R("neadstr", T("2")), R("nsadstr", T("0")), R("nebstr", T("1")),
     R("nsbstr", T("3.4")),
 };
+// clang-format on
 
 /* Values a host may have left on the x87 stack, ST(0) first: normal
    numbers of several magnitudes, a quiet NaN, a denormal extended, an
    infinity and a negative zero. */
+// clang-format off
 const uint8_t HOST_VALUES[8][10] = {
     {0x35, 0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0xC9, 0x00, 0x40},   /* pi */
     {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xE3, 0xC3},   /* about -1.6e300 */
@@ -111,13 +117,14 @@ const uint8_t HOST_VALUES[8][10] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFF, 0x7F},   /* +infinity */
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},   /* -0 */
 };
+// clang-format on
 
 /* ------------------------------------------------------------------ */
 
 /* The output memory, set before each call and read after it. */
 struct Memory {
     int32_t sa, sb[4];
-    uint8_t sad[10];   /* as stdrsad leaves it on the x87 stack */
+    uint8_t sad[10]; /* as stdrsad leaves it on the x87 stack */
 };
 
 void preset(uint64_t memo)
@@ -152,8 +159,8 @@ bool same_memory(const Memory &a, const Memory &b)
 const char *memory_text(const Memory &m, char *buf, size_t n)
 {
     char s[32];
-    snprintf(buf, n, "rsa %d, rsad %s, rsb %d%d%d%d", m.sa, x87_text(m.sad, s, sizeof s), m.sb[0], m.sb[1],
-             m.sb[2], m.sb[3]);
+    snprintf(buf, n, "rsa %d, rsad %s, rsb %d%d%d%d", m.sa, x87_text(m.sad, s, sizeof s), m.sb[0],
+             m.sb[1], m.sb[2], m.sb[3]);
     return buf;
 }
 
@@ -161,10 +168,10 @@ const char *memory_text(const Memory &m, char *buf, size_t n)
 struct Outcome {
     char kind;
     uint32_t eax;
-    uint8_t st0[10];    /* d, f */
-    uint64_t target;    /* P: the double, Q: the single */
-    char text[64];      /* t */
-    bool pushed;        /* d, f: a result is on the stack */
+    uint8_t st0[10]; /* d, f */
+    uint64_t target; /* P: the double, Q: the single */
+    char text[64];   /* t */
+    bool pushed;     /* d, f: a result is on the stack */
 };
 
 bool fp_result(char kind) { return kind == 'd' || kind == 'f'; }
@@ -191,9 +198,11 @@ Outcome outcome_of(const ExpectedExport &e, const Shot &s)
 bool same(const Outcome &a, const Outcome &b)
 {
     switch (a.kind) {
-    case 'd': case 'f': return a.pushed == b.pushed && !memcmp(a.st0, b.st0, 10);
+    case 'd':
+    case 'f': return a.pushed == b.pushed && !memcmp(a.st0, b.st0, 10);
     case 'i': return a.eax == b.eax;
-    case 'P': case 'Q': return (a.eax != 0) == (b.eax != 0) && a.target == b.target;
+    case 'P':
+    case 'Q': return (a.eax != 0) == (b.eax != 0) && a.target == b.target;
     case 't': return (a.eax != 0) == (b.eax != 0) && !strcmp(a.text, b.text);
     }
     return false;
@@ -203,7 +212,8 @@ const char *outcome_text(const Outcome &o, char *buf, size_t n)
 {
     char x[32];
     switch (o.kind) {
-    case 'd': case 'f': {
+    case 'd':
+    case 'f': {
         long double v;
         memcpy(&v, o.st0, 10);
         if (!o.pushed)
@@ -213,9 +223,14 @@ const char *outcome_text(const Outcome &o, char *buf, size_t n)
         break;
     }
     case 'i': snprintf(buf, n, "%d", (int32_t)o.eax); break;
-    case 'P': snprintf(buf, n, o.eax ? "*p=0x%016llX (%.17g)" : "NULL", (unsigned long long)o.target, dval(o.target)); break;
-    case 'Q': snprintf(buf, n, o.eax ? "*p=0x%08llX (%.9g)" : "NULL", (unsigned long long)o.target,
-                       (double)fval((uint32_t)o.target)); break;
+    case 'P':
+        snprintf(buf, n, o.eax ? "*p=0x%016llX (%.17g)" : "NULL", (unsigned long long)o.target,
+                 dval(o.target));
+        break;
+    case 'Q':
+        snprintf(buf, n, o.eax ? "*p=0x%08llX (%.9g)" : "NULL", (unsigned long long)o.target,
+                 (double)fval((uint32_t)o.target));
+        break;
     case 't': snprintf(buf, n, "%s", quoted(o.eax ? o.text : nullptr).c_str()); break;
     default: snprintf(buf, n, "?");
     }
@@ -226,7 +241,7 @@ const char *outcome_text(const Outcome &o, char *buf, size_t n)
    one reading to the other. */
 bool clock_agrees(Clock c, const Outcome &o, int64_t from, int64_t to)
 {
-    if (to < from)   /* the clock went back between the readings */
+    if (to < from) /* the clock went back between the readings */
         std::swap(from, to);
     if (to - from > 60000)
         to = from + 60000;
@@ -250,8 +265,14 @@ bool clock_agrees(Clock c, const Outcome &o, int64_t from, int64_t to)
         Outcome w = o;
         switch (o.kind) {
         case 'i': w.eax = (uint32_t)(int32_t)dval(v); break;
-        case 'd': w.pushed = true; extended_of_double(v, w.st0); break;
-        case 'f': w.pushed = true; extended_of_double(widened_single(nearest_single(v)), w.st0); break;
+        case 'd':
+            w.pushed = true;
+            extended_of_double(v, w.st0);
+            break;
+        case 'f':
+            w.pushed = true;
+            extended_of_double(widened_single(nearest_single(v)), w.st0);
+            break;
         case 'P': w.target = v; break;
         case 'Q': w.target = nearest_single(v); break;
         }
@@ -266,8 +287,8 @@ bool clock_agrees(Clock c, const Outcome &o, int64_t from, int64_t to)
 
 struct HostState {
     uint16_t cw;
-    int depth;   /* values left on the stack */
-    int top;     /* TOP of an empty stack (depth 0) */
+    int depth; /* values left on the stack */
+    int top;   /* TOP of an empty stack (depth 0) */
     bool df;
     X87State x87;
     char text[96];
@@ -282,11 +303,13 @@ HostState host_state(uint16_t cw, int depth, int top, bool df)
     h.df = df;
     h.x87 = x87_state(cw, depth ? 0 : top, HOST_VALUES, depth);
     if (depth)
-        snprintf(h.text, sizeof h.text, "%d host value%s on the x87 stack, cw 0x%04X", depth, depth > 1 ? "s" : "", cw);
+        snprintf(h.text, sizeof h.text, "%d host value%s on the x87 stack, cw 0x%04X", depth,
+                 depth > 1 ? "s" : "", cw);
     else if (top)
         snprintf(h.text, sizeof h.text, "an empty x87 stack whose TOP is %d, cw 0x%04X", top, cw);
     else
-        snprintf(h.text, sizeof h.text, "an empty x87 stack, cw 0x%04X%s", cw, df ? ", the direction flag set" : "");
+        snprintf(h.text, sizeof h.text, "an empty x87 stack, cw 0x%04X%s", cw,
+                 df ? ", the direction flag set" : "");
     return h;
 }
 
@@ -319,22 +342,26 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
     m.memory = memory();
 
     const X87State &a = s.after, &b = s.before;
-    CHECK(s.fp_faults == 0, "%s(%s) with %s raised %ld x87 exceptions, the last 0x%08lX at %p, expected none",
+    CHECK(s.fp_faults == 0,
+          "%s(%s) with %s raised %ld x87 exceptions, the last 0x%08lX at %p, expected none",
           en.label, args, h.text, (long)s.fp_faults, (unsigned long)g_fp_fault_code, g_fp_fault_at);
-    CHECK((a.sw() & ~a.cw() & 0x3F) == 0 && !(a.sw() & 0x80),
-          "%s(%s) with %s leaves an unmasked x87 exception pending for the host: status word 0x%04X", en.label,
-          args, h.text, a.sw());
-    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F), "%s(%s) with %s: control word 0x%04X after the call, "
-          "expected 0x%04X", en.label, args, h.text, a.cw(), b.cw());
-    CHECK(s.popped == expected_pop(e), "%s(%s) with %s removed %d bytes of arguments, expected %d", en.label, args,
-          h.text, s.popped, expected_pop(e));
+    CHECK(
+        (a.sw() & ~a.cw() & 0x3F) == 0 && !(a.sw() & 0x80),
+        "%s(%s) with %s leaves an unmasked x87 exception pending for the host: status word 0x%04X",
+        en.label, args, h.text, a.sw());
+    CHECK((a.cw() & 0x1F3F) == (b.cw() & 0x1F3F),
+          "%s(%s) with %s: control word 0x%04X after the call, "
+          "expected 0x%04X",
+          en.label, args, h.text, a.cw(), b.cw());
+    CHECK(s.popped == expected_pop(e), "%s(%s) with %s removed %d bytes of arguments, expected %d",
+          en.label, args, h.text, s.popped, expected_pop(e));
 
     /* The host's registers: TOP moved by the result alone, every register
        tagged as before (but the result's), the host's values in place. */
     bool fp = fp_result(e.result);
     int top = fp ? (b.top() - 1) & 7 : b.top();
-    CHECK(a.top() == top, "%s(%s) with %s: TOP is %d after the call, expected %d", en.label, args, h.text,
-          a.top(), top);
+    CHECK(a.top() == top, "%s(%s) with %s: TOP is %d after the call, expected %d", en.label, args,
+          h.text, a.top(), top);
     std::string changed;
     static const char *const TAGS[] = {"valid", "zero", "special", "empty"};
     for (int r = 0; r < 8; ++r) {
@@ -343,29 +370,33 @@ Made make(const OpEntry &en, const Case &c, const HostState &h, const Made *base
         const uint8_t *was = b.st((r - b.top()) & 7), *now = a.st((r - a.top()) & 7);
         char line[120];
         if (a.tag(r) != b.tag(r))
-            snprintf(line, sizeof line, "; register %d (the host's ST(%d)) tagged %s, was %s", r, (r - b.top()) & 7,
-                     TAGS[a.tag(r)], TAGS[b.tag(r)]);
+            snprintf(line, sizeof line, "; register %d (the host's ST(%d)) tagged %s, was %s", r,
+                     (r - b.top()) & 7, TAGS[a.tag(r)], TAGS[b.tag(r)]);
         else if (b.tag(r) != 3 && memcmp(was, now, 10))
-            snprintf(line, sizeof line, "; register %d (the host's ST(%d)) %s became %s", r, (r - b.top()) & 7,
-                     x87_text(was, b1, sizeof b1), x87_text(now, b2, sizeof b2));
+            snprintf(line, sizeof line, "; register %d (the host's ST(%d)) %s became %s", r,
+                     (r - b.top()) & 7, x87_text(was, b1, sizeof b1), x87_text(now, b2, sizeof b2));
         else
             continue;
         changed += line;
     }
-    CHECK(changed.empty(), "%s(%s) with %s changed the host's x87 registers: %s", en.label, args, h.text,
-          changed.c_str() + (changed.empty() ? 0 : 2));
+    CHECK(changed.empty(), "%s(%s) with %s changed the host's x87 registers: %s", en.label, args,
+          h.text, changed.c_str() + (changed.empty() ? 0 : 2));
 
     if (c.clock != NOCLOCK) {
         CHECK(clock_agrees(c.clock, m.outcome, reading_ms(t0), reading_ms(t1)),
-              "%s(%s) with %s gave %s, expected %s", en.label, args, h.text, outcome_text(m.outcome, b1, sizeof b1),
+              "%s(%s) with %s gave %s, expected %s", en.label, args, h.text,
+              outcome_text(m.outcome, b1, sizeof b1),
               clock_expected(c.clock, t0, t1, b2, sizeof b2));
     } else if (baseline) {
-        CHECK(same(m.outcome, baseline->outcome), "%s(%s) with %s gave %s, from a clean state %s", en.label, args,
-              h.text, outcome_text(m.outcome, b1, sizeof b1), outcome_text(baseline->outcome, b2, sizeof b2));
+        CHECK(same(m.outcome, baseline->outcome), "%s(%s) with %s gave %s, from a clean state %s",
+              en.label, args, h.text, outcome_text(m.outcome, b1, sizeof b1),
+              outcome_text(baseline->outcome, b2, sizeof b2));
     }
     if (baseline)
-        CHECK(same_memory(m.memory, baseline->memory), "%s(%s) with %s left the outputs at %s, from a clean state "
-              "at %s", en.label, args, h.text, memory_text(m.memory, b1, sizeof b1),
+        CHECK(same_memory(m.memory, baseline->memory),
+              "%s(%s) with %s left the outputs at %s, from a clean state "
+              "at %s",
+              en.label, args, h.text, memory_text(m.memory, b1, sizeof b1),
               memory_text(baseline->memory, b2, sizeof b2));
     return m;
 }
@@ -393,7 +424,11 @@ void run_states(uint16_t cw, const std::vector<HostState> &states)
 {
     std::vector<OpEntries> entries = entries_of_cases();
     HostState clean = host_state(cw, 0, 0, false);
-    struct Hung { const char *label; int depth; int skipped; };
+    struct Hung {
+        const char *label;
+        int depth;
+        int skipped;
+    };
     std::vector<Hung> hung;
     for (size_t i = 0; i < entries.size(); ++i)
         for (int k = 0; k < entries[i].n; ++k) {
@@ -404,7 +439,7 @@ void run_states(uint16_t cw, const std::vector<HostState> &states)
                 continue;
             for (const HostState &h : states) {
                 if (h.depth == 8 && fp_result(en.e->result))
-                    continue;   /* a full stack: whatever any function returning a double gives */
+                    continue; /* a full stack: whatever any function returning a double gives */
                 Hung *known = nullptr;
                 for (Hung &x : hung)
                     if (!strcmp(x.label, en.label))
@@ -422,8 +457,10 @@ void run_states(uint16_t cw, const std::vector<HostState> &states)
         if (x.skipped) {
             g_context = x.label;
             g_failed += x.skipped;
-            printf("FAIL [%s] %d further calls with %d or more host values on the x87 stack, cw 0x%04X, not made: "
-                   "it did not return with %d\n", x.label, x.skipped, x.depth, cw, x.depth);
+            printf(
+                "FAIL [%s] %d further calls with %d or more host values on the x87 stack, cw 0x%04X, not made: "
+                "it did not return with %d\n",
+                x.label, x.skipped, x.depth, cw, x.depth);
         }
     g_context = "";
 }
@@ -453,17 +490,22 @@ void check_machinery(void)
     HostState h = host_state(0x1332, 0, 0, false);
     char how[160];
     Shot s = shoot((const void *)spin_forever, sig, nullptr, h.x87, false);
-    CHECK(s.ended == HUNG, "a call that never returns %s, expected to be stopped: hangs would hang the group",
+    CHECK(s.ended == HUNG,
+          "a call that never returns %s, expected to be stopped: hangs would hang the group",
           ended_text(s, how, sizeof how));
     s = shoot((const void *)read_null, sig, nullptr, h.x87, false);
-    CHECK(s.ended == CRASHED && s.code == EXCEPTION_ACCESS_VIOLATION, "a read of address 0 %s, expected to crash "
-          "with exception 0x%08lX", ended_text(s, how, sizeof how), (unsigned long)EXCEPTION_ACCESS_VIOLATION);
+    CHECK(s.ended == CRASHED && s.code == EXCEPTION_ACCESS_VIOLATION,
+          "a read of address 0 %s, expected to crash "
+          "with exception 0x%08lX",
+          ended_text(s, how, sizeof how), (unsigned long)EXCEPTION_ACCESS_VIOLATION);
     s = shoot((const void *)divide_by_zero, sig, nullptr, h.x87, false);
-    CHECK(s.ended == RETURNED && s.fp_faults == 1, "a zero-divide under cw 0x1332 %s with %ld x87 exceptions "
-          "counted, expected to return with 1", ended_text(s, how, sizeof how), (long)s.fp_faults);
+    CHECK(s.ended == RETURNED && s.fp_faults == 1,
+          "a zero-divide under cw 0x1332 %s with %ld x87 exceptions "
+          "counted, expected to return with 1",
+          ended_text(s, how, sizeof how), (long)s.fp_faults);
 }
 
-} // namespace
+}   // namespace
 
 /* Values left on the x87 stack, and an empty stack whose TOP is not 0. */
 void test_hostile_x87(void)

@@ -7,9 +7,9 @@ namespace {
 
 HMODULE dll;
 
-const int TEXT = 256;              /* the text's bytes, the last one readable */
-const int CALLS = 30000;           /* per entry point and argument position */
-const int ENOUGH = 50;             /* reads past the end that settle the check */
+const int TEXT = 256;    /* the text's bytes, the last one readable */
+const int CALLS = 30000; /* per entry point and argument position */
+const int ENOUGH = 50;   /* reads past the end that settle the check */
 
 /* What the second thread writes, in turn, over the text.  A reader that
    measures or checks the text and then reads its digits again, counting
@@ -17,7 +17,9 @@ const int ENOUGH = 50;             /* reads past the end that settle the check *
    it counted have become points: 255 digits and a terminator alternate
    with the same length of digits and points; and terminated texts with
    unterminated ones of 256 characters. */
-struct Variant { char b[TEXT]; };
+struct Variant {
+    char b[TEXT];
+};
 
 Variant digits_255(void)
 {
@@ -69,7 +71,7 @@ DWORD WINAPI rewrite(void *p)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void test_hostile_texts(void)
 {
@@ -94,10 +96,12 @@ void test_hostile_texts(void)
         Sleep(0);
 
     /* the other argument of the two-argument entry points */
+    // clang-format off
     struct { const char *op; const char *other[2]; } ops[] = {
         {"eadstr", {}}, {"neadstr", {}}, {"sadstr", {"2.5", "0"}}, {"nsadstr", {}},
         {"ebstr", {}}, {"nebstr", {}}, {"sbstr", {"0", "3"}}, {"nsbstr", {}},
     };
+    // clang-format on
     X87State clean = x87_state(0x037F, 0, nullptr, 0);
     for (const auto &o : ops) {
         OpEntry en[8];
@@ -134,11 +138,13 @@ void test_hostile_texts(void)
                         (s.ended == HUNG ? hung : crashed)++;
                     }
                 }
-                CHECK(past == 0, "%s read past the 256th byte of its argument %d, a text that another thread "
-                      "rewrites, in %d of %d calls (the first read its byte %u)", en[k].label, at + 1, past, calls,
-                      (unsigned)(TEXT + 1 + first));
-                CHECK(hung + crashed == 0, "%s with its argument %d a text that another thread rewrites %s",
-                      en[k].label, at + 1, how);
+                CHECK(past == 0,
+                      "%s read past the 256th byte of its argument %d, a text that another thread "
+                      "rewrites, in %d of %d calls (the first read its byte %u)",
+                      en[k].label, at + 1, past, calls, (unsigned)(TEXT + 1 + first));
+                CHECK(hung + crashed == 0,
+                      "%s with its argument %d a text that another thread rewrites %s", en[k].label,
+                      at + 1, how);
             }
         }
     }
@@ -146,7 +152,8 @@ void test_hostile_texts(void)
     r.stop = 1;
     WaitForSingleObject(writer, INFINITE);
     CloseHandle(writer);
-    CHECK(r.rounds > 100, "the text was rewritten %ld times, expected more than 100", (long)r.rounds);
+    CHECK(r.rounds > 100, "the text was rewritten %ld times, expected more than 100",
+          (long)r.rounds);
     guard_page_close(&g);
     guard_stop();
     FreeLibrary(dll);

@@ -34,12 +34,12 @@ enum Expect { EXACT, CLOCKED, MEMO };
 
 struct Call {
     const char *name;
-    std::string label;   /* the name and the arguments */
+    std::string label; /* the name and the arguments */
     uint64_t argv[2];
     Expect expect;
-    Clock clock;     /* CLOCKED */
-    uint64_t want;   /* EXACT: an integer, or a double's bits (a single's widened); texts: the text */
-    int owner;       /* -1: every thread; else the one thread that calls every name of the operation (its
+    Clock clock;   /* CLOCKED */
+    uint64_t want; /* EXACT: an integer, or a double's bits (a single's widened); texts: the text */
+    int owner; /* -1: every thread; else the one thread that calls every name of the operation (its
                         result lives in one slot per entry point, and an alias shares its _c name's) */
 };
 
@@ -49,14 +49,18 @@ const char *const ONE = " 1.00000000000000E+000";
 std::vector<Call> calls(void)
 {
     std::vector<Call> v;
-    auto all = [&](const char *op, std::vector<uint64_t> argv, Expect x, Clock c, uint64_t want, int owner) {
+    auto all = [&](const char *op, std::vector<uint64_t> argv, Expect x, Clock c, uint64_t want,
+                   int owner) {
         OpEntry en[8];
         int n = entries_checked(dll, op, en, 8);
         for (int i = 0; i < n; ++i) {
-            Call k = {en[i].label, "", {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0}, x, c, want,
-                      owner};
+            Call k = {
+                en[i].label, "", {argv.size() > 0 ? argv[0] : 0, argv.size() > 1 ? argv[1] : 0},
+                x,           c,  want,
+                owner};
             char a[120];
-            k.label = std::string(en[i].label) + "(" + args_text(*en[i].e, k.argv, a, sizeof a) + ")";
+            k.label =
+                std::string(en[i].label) + "(" + args_text(*en[i].e, k.argv, a, sizeof a) + ")";
             v.push_back(k);
         }
     };
@@ -66,7 +70,9 @@ std::vector<Call> calls(void)
     auto clocked = [&](const char *op, std::vector<uint64_t> argv, Clock c, int owner = -1) {
         all(op, argv, CLOCKED, c, 0, owner);
     };
-    auto written = [&](const char *op, std::vector<uint64_t> argv) { all(op, argv, MEMO, NOCLOCK, 0, -1); };
+    auto written = [&](const char *op, std::vector<uint64_t> argv) {
+        all(op, argv, MEMO, NOCLOCK, 0, -1);
+    };
     /* the clock and fixed channels of both views, in every family */
     clocked("ea", {I(0)}, SEC);
     clocked("ea", {I(1)}, DAYSEC);
@@ -125,7 +131,10 @@ struct Worker {
 };
 
 /* Host state of a worker thread, and the default one its checks run in. */
-inline void enter(uint16_t cw, uint32_t mx) { __asm__ volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(cw), "m"(mx) : "memory"); }
+inline void enter(uint16_t cw, uint32_t mx)
+{
+    __asm__ volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(cw), "m"(mx) : "memory");
+}
 inline void leave(void) { enter(0x027F, 0x1F80); }
 
 uint8_t g_memo_x87[NWRITTEN][10];
@@ -140,7 +149,8 @@ bool clock_fits(Clock c, bool single, uint64_t got, int64_t from, int64_t to)
     if (c == DATETIME && single) {
         /* singles of a rising value: between those of the two ends */
         float g = fval((uint32_t)got);
-        return g >= fval(nearest_single(clock_value(c, from))) && g <= fval(nearest_single(clock_value(c, to)));
+        return g >= fval(nearest_single(clock_value(c, from))) &&
+               g <= fval(nearest_single(clock_value(c, to)));
     }
     if (c == DATETIME) {
         /* the millisecond whose value it would be, and that value exactly */
@@ -164,9 +174,12 @@ const char *value_text(char kind, uint64_t bits, const uint8_t *st0, char *buf, 
     char x[32];
     switch (kind) {
     case 'i': snprintf(buf, n, "%d", (int32_t)bits); break;
-    case 'd': case 'f': snprintf(buf, n, "ST(0)=%s (%.17g)", x87_text(st0, x, sizeof x), dval(bits)); break;
+    case 'd':
+    case 'f': snprintf(buf, n, "ST(0)=%s (%.17g)", x87_text(st0, x, sizeof x), dval(bits)); break;
     case 'P': snprintf(buf, n, "*p=0x%016llX (%.17g)", (unsigned long long)bits, dval(bits)); break;
-    case 'Q': snprintf(buf, n, "*p=0x%08X (%.9g)", (uint32_t)bits, (double)fval((uint32_t)bits)); break;
+    case 'Q':
+        snprintf(buf, n, "*p=0x%08X (%.9g)", (uint32_t)bits, (double)fval((uint32_t)bits));
+        break;
     case 't': snprintf(buf, n, "%s", quoted((const char *)(uintptr_t)bits).c_str()); break;
     }
     return buf;
@@ -189,12 +202,17 @@ DWORD WINAPI work(void *p)
     for (const Call &c : *w->table)
         if (c.owner < 0 || c.owner == w->index)
             mine.push_back(&c);
-    struct Prepared { RawCall rc; uint32_t words[16]; const ExpectedExport *e; };
+    struct Prepared {
+        RawCall rc;
+        uint32_t words[16];
+        const ExpectedExport *e;
+    };
     std::vector<Prepared> prep(mine.size());
     for (size_t i = 0; i < mine.size(); ++i) {
         Prepared &q = prep[i];
         q.e = signature_of(mine[i]->name);
-        q.rc = raw_call_of((const void *)GetProcAddress(dll, mine[i]->name), *q.e, mine[i]->argv, q.words);
+        q.rc = raw_call_of((const void *)GetProcAddress(dll, mine[i]->name), *q.e, mine[i]->argv,
+                           q.words);
     }
     w->tally.assign(mine.size(), Tally{0, 0, ""});
     leave();
@@ -211,17 +229,23 @@ DWORD WINAPI work(void *p)
         uint32_t mx;
         enter(w->cw, w->mxcsr);
         raw_call(&rc);
-        __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2" : "=m"(sw), "=m"(cw), "=m"(mx) : : "memory");
+        __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2"
+                         : "=m"(sw), "=m"(cw), "=m"(mx)
+                         :
+                         : "memory");
         leave();
         if (c.expect == CLOCKED)
             GetLocalTime(&t1);
         InterlockedIncrement(&w->progress);
 
         char buf[320];
-        if ((cw & 0x1F3F) != (w->cw & 0x1F3F) || mx != w->mxcsr || (sw & ~w->cw & 0x3F) || rc.fpu_tags != 0xFFFF) {
+        if ((cw & 0x1F3F) != (w->cw & 0x1F3F) || mx != w->mxcsr || (sw & ~w->cw & 0x3F) ||
+            rc.fpu_tags != 0xFFFF) {
             if (!w->state_changed++) {
-                snprintf(buf, sizeof buf, "after %s: control word 0x%04X, MXCSR 0x%04X, status word 0x%04X, tag "
-                         "word 0x%04X", c.label.c_str(), cw, (unsigned)mx, sw, rc.fpu_tags);
+                snprintf(buf, sizeof buf,
+                         "after %s: control word 0x%04X, MXCSR 0x%04X, status word 0x%04X, tag "
+                         "word 0x%04X",
+                         c.label.c_str(), cw, (unsigned)mx, sw, rc.fpu_tags);
                 w->state_first = buf;
             }
         }
@@ -243,31 +267,37 @@ DWORD WINAPI work(void *p)
         bool ok = false;
         if (c.expect == EXACT) {
             if (kind == 't')
-                ok = rc.out_eax && !strcmp((const char *)(uintptr_t)rc.out_eax, (const char *)(uintptr_t)c.want);
+                ok = rc.out_eax &&
+                     !strcmp((const char *)(uintptr_t)rc.out_eax, (const char *)(uintptr_t)c.want);
             else if (kind == 'Q')
                 ok = got == (uint64_t)nearest_single(c.want);
             else
                 ok = got == c.want;
         } else if (c.expect == CLOCKED) {
             bool single = kind == 'f' || kind == 'Q';
-            uint64_t v = kind == 'i' ? dbits((double)(int32_t)got) : kind == 'f' ? nearest_single(got) : got;
+            uint64_t v = kind == 'i'   ? dbits((double)(int32_t)got)
+                         : kind == 'f' ? nearest_single(got)
+                                       : got;
             ok = clock_fits(c.clock, single, v, reading_ms(t0), reading_ms(t1));
         } else {
             for (int n = 0; n < NWRITTEN && !ok; ++n)
-                ok = kind == 'f' ? got == widened_single(g_memo_single[n]) : !memcmp(rc.st0, g_memo_x87[n], 10);
+                ok = kind == 'f' ? got == widened_single(g_memo_single[n])
+                                 : !memcmp(rc.st0, g_memo_x87[n], 10);
         }
         Tally &t = w->tally[i];
         t.made++;
         if (!ok && !t.wrong++) {
             char v[120], x[120];
             if (c.expect == CLOCKED)
-                snprintf(buf, sizeof buf, "%s, expected %s", value_text(kind, got, rc.st0, v, sizeof v),
+                snprintf(buf, sizeof buf, "%s, expected %s",
+                         value_text(kind, got, rc.st0, v, sizeof v),
                          clock_expected(c.clock, t0, t1, x, sizeof x));
             else if (c.expect == MEMO)
-                snprintf(buf, sizeof buf, "%s, expected one of the values written", value_text(kind, got, rc.st0, v,
-                         sizeof v));
+                snprintf(buf, sizeof buf, "%s, expected one of the values written",
+                         value_text(kind, got, rc.st0, v, sizeof v));
             else
-                snprintf(buf, sizeof buf, "%s, expected %s", value_text(kind, got, rc.st0, v, sizeof v),
+                snprintf(buf, sizeof buf, "%s, expected %s",
+                         value_text(kind, got, rc.st0, v, sizeof v),
                          want_text(kind, c.want, x, sizeof x));
             t.first = buf;
         }
@@ -282,7 +312,7 @@ struct Writer {
     volatile LONG stop;
     long writes, wrong;
     volatile LONG progress;
-    char first[160];   /* the first wrong write */
+    char first[160]; /* the first wrong write */
 };
 
 DWORD WINAPI write_memo(void *p)
@@ -297,21 +327,21 @@ DWORD WINAPI write_memo(void *p)
         w->writes++;
         if (memcmp(r.st0, g_memo_x87[k % NWRITTEN], 10) && !w->wrong++) {
             char a[32], b[32];
-            snprintf(w->first, sizeof w->first, "%s(0, 0x%016llX) gave ST(0)=%s, expected %s", e.label,
-                     (unsigned long long)WRITTEN[k % NWRITTEN], x87_text(r.st0, a, sizeof a),
-                     x87_text(g_memo_x87[k % NWRITTEN], b, sizeof b));
+            snprintf(w->first, sizeof w->first, "%s(0, 0x%016llX) gave ST(0)=%s, expected %s",
+                     e.label, (unsigned long long)WRITTEN[k % NWRITTEN],
+                     x87_text(r.st0, a, sizeof a), x87_text(g_memo_x87[k % NWRITTEN], b, sizeof b));
         }
         InterlockedIncrement(&w->progress);
     }
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void test_hostile_threads(void)
 {
     dll = load_fantomio();
-    guard_start(250, 1, "hostile_threads");   /* the handler counts x87 faults in any thread */
+    guard_start(250, 1, "hostile_threads"); /* the handler counts x87 faults in any thread */
     long per_thread = CALLS;
     if (const char *e = getenv("FANTOMIO_THREAD_CALLS"))
         per_thread = atol(e);
@@ -381,9 +411,11 @@ void test_hostile_threads(void)
 
     for (const Worker &w : workers) {
         char who[64];
-        snprintf(who, sizeof who, "thread %d, cw 0x%04X, MXCSR 0x%04X", w.index, w.cw, (unsigned)w.mxcsr);
+        snprintf(who, sizeof who, "thread %d, cw 0x%04X, MXCSR 0x%04X", w.index, w.cw,
+                 (unsigned)w.mxcsr);
         g_context = who;
-        CHECK(w.state_changed == 0, "the thread's floating-point state changed in %ld of %ld calls, first %s",
+        CHECK(w.state_changed == 0,
+              "the thread's floating-point state changed in %ld of %ld calls, first %s",
               w.state_changed, w.calls, w.state_first.c_str());
         std::vector<const Call *> mine;
         for (const Call &c : table)
@@ -392,18 +424,21 @@ void test_hostile_threads(void)
         for (size_t i = 0; i < mine.size(); ++i) {
             const Tally &t = w.tally[i];
             const Call &c = *mine[i];
-            CHECK(t.wrong == 0, "%s gave a wrong value in %ld of %ld calls; the first: %s", c.label.c_str(), t.wrong,
-                  t.made, t.first.c_str());
+            CHECK(t.wrong == 0, "%s gave a wrong value in %ld of %ld calls; the first: %s",
+                  c.label.c_str(), t.wrong, t.made, t.first.c_str());
         }
     }
     g_context = "";
-    CHECK(writer.wrong == 0, "sad returned other than what it wrote in %ld of %ld writes; the first: %s",
-          writer.wrong, writer.writes, writer.first);
-    CHECK(writer.writes > 1000, "the writer made %ld writes while the threads ran, expected more than 1000",
+    CHECK(writer.wrong == 0,
+          "sad returned other than what it wrote in %ld of %ld writes; the first: %s", writer.wrong,
+          writer.writes, writer.first);
+    CHECK(writer.writes > 1000,
+          "the writer made %ld writes while the threads ran, expected more than 1000",
           writer.writes);
     LONG faults = g_fp_faults - fp_faults_before;
-    CHECK(faults == 0, "%ld x87 exceptions reached the threads, the last 0x%08lX at %p, expected none", (long)faults,
-          (unsigned long)g_fp_fault_code, g_fp_fault_at);
+    CHECK(faults == 0,
+          "%ld x87 exceptions reached the threads, the last 0x%08lX at %p, expected none",
+          (long)faults, (unsigned long)g_fp_fault_code, g_fp_fault_at);
     printf("6 threads x %ld calls, beside %ld writes of sad: %lu ms\n", per_thread, writer.writes,
            (unsigned long)took);
     guard_stop();

@@ -11,7 +11,8 @@ void test_load(void)
             set_mxcsr(mx);
             uint16_t cw0 = get_cw();
             uint32_t mx0 = get_mxcsr();
-            HMODULE h = LoadLibraryA(getenv("FANTOMIO_DLL") ? getenv("FANTOMIO_DLL") : "FANTOMIO.dll");
+            HMODULE h =
+                LoadLibraryA(getenv("FANTOMIO_DLL") ? getenv("FANTOMIO_DLL") : "FANTOMIO.dll");
             uint16_t cw1 = get_cw();
             uint32_t mx1 = get_mxcsr();
             BOOL freed = h && FreeLibrary(h);
@@ -19,11 +20,14 @@ void test_load(void)
             uint32_t mx2 = get_mxcsr();
             set_cw(0x027F);
             set_mxcsr(0x1F80);
-            CHECK(h, "LoadLibrary with cw 0x%04X, MXCSR 0x%04X failed: %lu", cw, mx, GetLastError());
+            CHECK(h, "LoadLibrary with cw 0x%04X, MXCSR 0x%04X failed: %lu", cw, mx,
+                  GetLastError());
             CHECK(freed, "FreeLibrary with cw 0x%04X, MXCSR 0x%04X failed", cw, mx);
             /* Wine sets the reserved bit 6 on system calls: compare the defined bits. */
-            CHECK((cw1 & 0x1F3F) == (cw0 & 0x1F3F), "control word 0x%04X after load, expected 0x%04X", cw1, cw0);
-            CHECK((cw2 & 0x1F3F) == (cw0 & 0x1F3F), "control word 0x%04X after unload, expected 0x%04X", cw2, cw0);
+            CHECK((cw1 & 0x1F3F) == (cw0 & 0x1F3F),
+                  "control word 0x%04X after load, expected 0x%04X", cw1, cw0);
+            CHECK((cw2 & 0x1F3F) == (cw0 & 0x1F3F),
+                  "control word 0x%04X after unload, expected 0x%04X", cw2, cw0);
             CHECK(mx1 == mx0, "MXCSR 0x%04X after load, expected 0x%04X", mx1, mx0);
             CHECK(mx2 == mx0, "MXCSR 0x%04X after unload, expected 0x%04X", mx2, mx0);
         }

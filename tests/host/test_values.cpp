@@ -7,8 +7,8 @@ namespace {
 
 HMODULE dll;
 
-const uint64_t TWO32 = 0x41F0000000000000ull;   /* 2^32 */
-const uint64_t TWO63 = 0x43E0000000000000ull;   /* 2^63 */
+const uint64_t TWO32 = 0x41F0000000000000ull; /* 2^32 */
+const uint64_t TWO63 = 0x43E0000000000000ull; /* 2^63 */
 const uint64_t QNAN = 0x7FF8000000000000ull, SNAN_BITS = 0x7FF0000000000001ull;
 
 /* Result of one call as the host sees it: an integer or a pointer, a
@@ -26,11 +26,13 @@ uint64_t call(const OpEntry &en, const uint64_t *argv, char *kind)
         uint8_t back[10];
         char b1[32], b2[32];
         extended_of_double(dbits(d), back);
-        CHECK(memcmp(back, r.st0, 10) == 0, "ST(0)=%s holds more than a double: expected %s (%.17g)",
+        CHECK(memcmp(back, r.st0, 10) == 0,
+              "ST(0)=%s holds more than a double: expected %s (%.17g)",
               x87_text(r.st0, b1, sizeof b1), x87_text(back, b2, sizeof b2), d);
         if (en.e->result == 'f') {
             float f = (float)d;
-            CHECK((double)f == d || d != d, "ST(0) holds more than a single: %.17g, expected %.9g", d, (double)f);
+            CHECK((double)f == d || d != d, "ST(0) holds more than a single: %.17g, expected %.9g",
+                  d, (double)f);
             return fbits(f);
         }
         return dbits(d);
@@ -43,7 +45,8 @@ const char *value_text(char k, uint64_t v, char *buf, size_t n)
 {
     switch (k) {
     case 'i': snprintf(buf, n, "%d", (int32_t)v); break;
-    case 'f': case 'Q': snprintf(buf, n, "%.9g (0x%08X)", (double)fval((uint32_t)v), (uint32_t)v); break;
+    case 'f':
+    case 'Q': snprintf(buf, n, "%.9g (0x%08X)", (double)fval((uint32_t)v), (uint32_t)v); break;
     case 't': snprintf(buf, n, "%s", quoted((const char *)(uintptr_t)v).c_str()); break;
     default: snprintf(buf, n, "%.17g (0x%016llX)", dval(v), (unsigned long long)v); break;
     }
@@ -68,8 +71,10 @@ void check_call(const OpEntry &en, const uint64_t *argv, uint64_t want)
     char kind, args[160], b1[96], b2[96];
     uint64_t got = call(en, argv, &kind);
     bool some = target_of(kind, &got);
-    CHECK(some && got == want, "%s(%s) gave %s, expected %s", en.label, args_text(*en.e, argv, args, sizeof args),
-          some ? value_text(kind, got, b1, sizeof b1) : "NULL", value_text(kind, want, b2, sizeof b2));
+    CHECK(some && got == want, "%s(%s) gave %s, expected %s", en.label,
+          args_text(*en.e, argv, args, sizeof args),
+          some ? value_text(kind, got, b1, sizeof b1) : "NULL",
+          value_text(kind, want, b2, sizeof b2));
 }
 
 /* One case: call every name of op with argv; result as the kind says. */
@@ -77,8 +82,8 @@ struct Case {
     const char *op;
     uint64_t argv[2];
     enum { EQ, TEXT, RANGE, DATE } how;
-    uint64_t want;        /* EQ: integer or bits; RANGE: a whole number below this double */
-    const char *text;     /* TEXT: expected name */
+    uint64_t want;    /* EQ: integer or bits; RANGE: a whole number below this double */
+    const char *text; /* TEXT: expected name */
 };
 
 void run(const Case &c)
@@ -97,35 +102,43 @@ void run(const Case &c)
         args_text(*en[i].e, c.argv, args, sizeof args);
         if (c.how == Case::TEXT) {
             const char *t = (const char *)(uintptr_t)got;
-            CHECK(t && !strcmp(t, c.text), "%s(%s) gave %s, expected %s", en[i].label, args, quoted(t).c_str(),
-                  quoted(c.text).c_str());
+            CHECK(t && !strcmp(t, c.text), "%s(%s) gave %s, expected %s", en[i].label, args,
+                  quoted(t).c_str(), quoted(c.text).c_str());
             continue;
         }
-        double v = kind == 'i' ? (double)(int32_t)got : kind == 'f' || kind == 'Q' ? fval((uint32_t)got) : dval(got);
+        double v = kind == 'i'                  ? (double)(int32_t)got
+                   : kind == 'f' || kind == 'Q' ? fval((uint32_t)got)
+                                                : dval(got);
         if (some)
             value_text(kind, got, b1, sizeof b1);
         else
             snprintf(b1, sizeof b1, "NULL");
-        if (c.how == Case::DATE)   /* a present-day date-time value */
-            CHECK(some && v > 45000.0 && v < 3e6, "%s(%s) gave %s, expected a present-day date-time value",
-                  en[i].label, args, b1);
+        if (c.how == Case::DATE) /* a present-day date-time value */
+            CHECK(some && v > 45000.0 && v < 3e6,
+                  "%s(%s) gave %s, expected a present-day date-time value", en[i].label, args, b1);
         else
-            CHECK(some && v >= 0 && v < dval(c.want) && v == floor(v), "%s(%s) gave %s, expected a whole number "
-                  "from 0 below %.17g", en[i].label, args, b1, dval(c.want));
+            CHECK(some && v >= 0 && v < dval(c.want) && v == floor(v),
+                  "%s(%s) gave %s, expected a whole number "
+                  "from 0 below %.17g",
+                  en[i].label, args, b1, dval(c.want));
     }
     g_context = "";
 }
 
 /* Rows: a value, a text, a whole number from 0 below a bound, a
    present-day date-time value. */
+// clang-format off
 #define E(op, want, ...) {op, {__VA_ARGS__}, Case::EQ, want, 0}
 #define N(op, text, ...) {op, {__VA_ARGS__}, Case::TEXT, 0, text}
 #define UNDER(op, bound, ...) {op, {__VA_ARGS__}, Case::RANGE, bound, 0}
 #define NOW(op, ...) {op, {__VA_ARGS__}, Case::DATE, 0, 0}
+// clang-format on
 
 const char *const TITRE = "Appareil fictif";
-const char *const DETAIL = "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
+const char *const DETAIL =
+    "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012";
 
+// clang-format off
 const Case INPUTS[] = {
     E("ea", 222, I(2)), E("ea", 333, I(3)), E("ea", 777, I(-1)),
     E("ea", 777, I(4)), UNDER("ea", D(60), I(0)), UNDER("ea", D(86400), I(1)),
@@ -170,12 +183,10 @@ const Case INPUTS[] = {
     E("pead", D(333.33), I(3)), E("pead", D(-777), I(9)), UNDER("pead", D(60), I(0)),
     E("peas", F(333.33f), I(3)), E("peas", F(-777.0f), I(9)), UNDER("peas", D(86400), I(1)),
 };
+// clang-format on
 
 /* Writes read back through every read-back name. */
-void check_reads(const char *op, uint64_t argv0, uint64_t want)
-{
-    run(E(op, want, argv0));
-}
+void check_reads(const char *op, uint64_t argv0, uint64_t want) { run(E(op, want, argv0)); }
 
 void outputs(void)
 {
@@ -205,7 +216,7 @@ void outputs(void)
         const uint64_t a[][2] = {{I(0), D(2.5 + i)}, {I(1), D(7.0)}, {I(0), SNAN_BITS}};
         check_call(w[i], a[0], D(2.5 + i));
         check_reads("rsad", I(0), D(2.5 + i));
-        check_reads("rsa", I(0), 5);   /* the integer view is a separate output */
+        check_reads("rsa", I(0), 5); /* the integer view is a separate output */
         check_call(w[i], a[1], D(-777));
         check_reads("rsad", I(0), D(2.5 + i));
         /* a signalling NaN is kept, and comes back quiet */
@@ -216,7 +227,8 @@ void outputs(void)
     n = entries_of(dll, "sb", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        const uint64_t on[2] = {I(2), I(1)}, five[2] = {I(2), I(5)}, bad[2] = {I(4), I(1)}, neg[2] = {I(-1), I(1)};
+        const uint64_t on[2] = {I(2), I(1)}, five[2] = {I(2), I(5)}, bad[2] = {I(4), I(1)},
+                       neg[2] = {I(-1), I(1)};
         check_call(w[i], on, 1);
         check_reads("rsb", I(2), 1);
         check_call(w[i], five, 5);
@@ -228,11 +240,13 @@ void outputs(void)
     }
 
     /* real-indexed writes */
+    // clang-format off
     struct { double n, etat, ret; int on; } relays[] = {
         {0.0, 1.0, 1.0, 1}, {0.0, 0.4, 0.0, 0}, {0.0, 0.6, 1.0, 1}, {0.0, 1.5, 2.0, 0},
         {1.0, 4294967295.0, -1.0, 0}, {1.0, 4294967297.0, 1.0, 1}, {4.0, 1.0, 777.0, -1},
         {3.4, 1.0, 1.0, 1}, {-0.5, 0.5, 0.0, 0},
     };
+    // clang-format on
     n = entries_of(dll, "sbdouble", w, 8);
     for (int i = 0; i < n; ++i)
         for (const auto &r : relays) {
@@ -247,7 +261,8 @@ void outputs(void)
     n = entries_of(dll, "sadouble", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        const uint64_t a[2] = {D(0.0), D(12.75 + i)}, b[2] = {D(1.0), D(3.0)}, c[2] = {TWO32, D(-0.0)};
+        const uint64_t a[2] = {D(0.0), D(12.75 + i)}, b[2] = {D(1.0), D(3.0)},
+                       c[2] = {TWO32, D(-0.0)};
         check_call(w[i], a, D(12.75 + i));
         check_reads("rsadouble", D(0.0), D(12.75 + i));
         check_reads("rsad", I(0), D(12.75 + i));
@@ -269,6 +284,7 @@ void outputs(void)
         check_call(w[i], c, 0x00000001);
         check_reads("rsad", I(0), D(1.401298464324817e-45));
     }
+    // clang-format off
     struct { double stored; uint32_t single; } narrow[] = {
         {0.1, 0x3DCCCCCD}, {333.33, 0x43A6AA3D}, {1e300, 0x7F800000}, {-1e300, 0xFF800000},
         {-777.0, 0xC4424000}, {3.4028234663852886e38, 0x7F7FFFFF},
@@ -276,6 +292,7 @@ void outputs(void)
         {1.0000000596046448, 0x3F800000 /* halfway: to even */}, {1.0000001788139343, 0x3F800002},
         {1e-50, 0}, {-1e-50, 0x80000000},
     };
+    // clang-format on
     for (const auto &c : narrow) {
         OpEntry s[4];
         int k = entries_of(dll, "sad", s, 4);
@@ -295,7 +312,8 @@ void outputs(void)
         double v = 2.25;
         const uint64_t a[2] = {I(0), P(&v)}, b[2] = {I(1), P(&v)}, z[2] = {I(0), 0};
         check_call(w[i], a, D(2.25));
-        CHECK(v == 2.25, "%s(0, &2.25) left the caller's double at %.17g, expected 2.25", w[i].label, v);
+        CHECK(v == 2.25, "%s(0, &2.25) left the caller's double at %.17g, expected 2.25",
+              w[i].label, v);
         check_reads("rsad", I(0), D(2.25));
         check_call(w[i], b, D(-777.0));
         check_call(w[i], z, D(-777.0));
@@ -312,15 +330,19 @@ void outputs(void)
     const uint32_t *ps = (const uint32_t *)(uintptr_t)call(pf[1], three, &k);
     run(E("ea", 222, I(2)));
     run(E("eadouble", D(-777), D(4.0)));
-    CHECK(*pd == D(333.33), "the double behind the pointer of %s(3) became %.17g after other calls, expected "
-          "333.33", pe[0].label, dval(*pd));
-    CHECK(*ps == F(333.33f), "the single behind the pointer of %s(3) became %.9g after other calls, expected %.9g",
+    CHECK(*pd == D(333.33),
+          "the double behind the pointer of %s(3) became %.17g after other calls, expected "
+          "333.33",
+          pe[0].label, dval(*pd));
+    CHECK(*ps == F(333.33f),
+          "the single behind the pointer of %s(3) became %.9g after other calls, expected %.9g",
           pf[1].label, (double)fval(*ps), (double)333.33f);
     g_context = "";
 }
 
 /* Typed pointers of each convention, as a host's compiler declares them,
    agree with the hand-laid calls. */
+// clang-format off
 typedef int (__attribute__((regparm(1))) *RegII)(int);
 typedef int (__attribute__((regparm(2))) *RegIII)(int, int);
 typedef double (__attribute__((regparm(1), stdcall)) *RegDID)(int, double);
@@ -335,6 +357,7 @@ typedef int (__cdecl *CdcIII)(int, int);
 typedef double (__cdecl *CdcDID)(int, double);
 typedef double (__cdecl *CdcDDD)(double, double);
 typedef float (__cdecl *CdcFIF)(int, float);
+// clang-format on
 
 /* One call through a typed pointer: what it gave, and what it should. */
 void typed_is(const char *call, double got, double want)
@@ -370,12 +393,12 @@ void typed(void)
 #undef FN
 }
 
-} // namespace
+}   // namespace
 
 void test_values(void)
 {
     dll = load_fantomio();
-    outputs();   /* first: checks the load values */
+    outputs(); /* first: checks the load values */
     for (const Case &c : INPUTS)
         run(c);
     typed();

@@ -20,10 +20,15 @@
 
 /* ---- The header against the table -------------------------------------- */
 
-template <class A, class B> struct same { enum { v = 0 }; };
-template <class A> struct same<A, A> { enum { v = 1 }; };
+template <class A, class B> struct same {
+    enum { v = 0 };
+};
+template <class A> struct same<A, A> {
+    enum { v = 1 };
+};
 
 /* Result and parameters of each shape ... */
+// clang-format off
 #define SIG_I_I(cc)   int (cc *)(int)
 #define SIG_T_I(cc)   const char *(cc *)(int)
 #define SIG_D_I(cc)   double (cc *)(int)
@@ -41,13 +46,16 @@ template <class A> struct same<A, A> { enum { v = 1 }; };
 #define SIG_V_T(cc)   const char *(cc *)(const char *)
 #define SIG_N_T(cc)   const char *(cc *)(const char *)
 #define SIG_V_TT(cc)  const char *(cc *)(const char *, const char *)
+// clang-format on
 
 /* ... and the convention of each family (exports/conventions.h). */
 
+// clang-format off
 #define FANTOMIO_E(shape, fam, name, op, so)                                \
     using sig_##name = SIG_##shape(CC_##fam(shape));                        \
     static_assert(same<decltype(&name), sig_##name>::v,                     \
                   #name ": the header's declaration is not the table's");
+// clang-format on
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
@@ -72,16 +80,28 @@ const char *c_csbstr(const char *n, const char *etat);
    text is copied when it is returned: a value text lives in a buffer of its
    entry point until that entry point is called again. */
 struct Val {
-    char kind;   /* i, d, f, t */
+    char kind; /* i, d, f, t */
     int i;
     double d;
     float f;
-    bool null;   /* a null (or overlong) text */
+    bool null; /* a null (or overlong) text */
     char text[96];
 };
-static Val I(int v) { Val r = {'i', v, 0, 0, false, ""}; return r; }
-static Val D(double v) { Val r = {'d', 0, v, 0, false, ""}; return r; }
-static Val F(float v) { Val r = {'f', 0, 0, v, false, ""}; return r; }
+static Val I(int v)
+{
+    Val r = {'i', v, 0, 0, false, ""};
+    return r;
+}
+static Val D(double v)
+{
+    Val r = {'d', 0, v, 0, false, ""};
+    return r;
+}
+static Val F(float v)
+{
+    Val r = {'f', 0, 0, v, false, ""};
+    return r;
+}
 static Val T(const char *v)
 {
     Val r = {'t', 0, 0, 0, true, ""};

@@ -12,11 +12,11 @@
 #endif
 
 __declspec(dllimport) void *__stdcall GetStdHandle(unsigned long);
-__declspec(dllimport) int __stdcall WriteFile(void *, const void *, unsigned long,
-                                              unsigned long *, void *);
+__declspec(dllimport) int __stdcall WriteFile(void *, const void *, unsigned long, unsigned long *,
+                                              void *);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
-int _fltused;   /* what MSVC's runtime defines when floating point is used */
+int _fltused; /* what MSVC's runtime defines when floating point is used */
 
 static int failed;
 

@@ -34,7 +34,8 @@ int main(int argc, char **argv)
     UINT len = 0;
     if (VerQueryValueA(info, "\\", (void **)&fixed, &len) && len >= sizeof *fixed &&
         fixed->dwSignature == 0xFEEF04BD && fixed->dwFileType == VFT_DLL &&
-        fixed->dwFileVersionMS == (v[0] << 16 | v[1]) && fixed->dwFileVersionLS == (v[2] << 16 | v[3]) &&
+        fixed->dwFileVersionMS == (v[0] << 16 | v[1]) &&
+        fixed->dwFileVersionLS == (v[2] << 16 | v[3]) &&
         fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
         fixed->dwProductVersionLS == fixed->dwFileVersionLS && fixed->dwFileOS == VOS_NT_WINDOWS32)
         ++passed;

@@ -15,9 +15,10 @@
 #include <stdlib.h>
 
 enum { CYCLES = 1000, WARMUP = 20 };
-static const SIZE_T MEMORY_SLACK = 4 * 4096;    /* bytes: four pages */
+static const SIZE_T MEMORY_SLACK = 4 * 4096; /* bytes: four pages */
 static const DWORD HANDLE_SLACK = 2;
 
+// clang-format off
 typedef int (__stdcall *Ii)(int);
 typedef int (__stdcall *Iii)(int, int);
 typedef int (__cdecl *IiC)(int);
@@ -25,6 +26,7 @@ typedef double (__stdcall *Di)(int);
 typedef double (__stdcall *Did)(int, double);
 typedef const char *(__stdcall *Ttt)(const char *, const char *);
 typedef double *(__attribute__((regparm(2))) *Pip)(int, const double *);
+// clang-format on
 
 /* The module's file name, for asking the loader whether it is still there. */
 static const char *base_name(const char *path)
@@ -58,7 +60,8 @@ static bool cycle(const char *path, int i)
     Ttt stdsadstr = (Ttt)entry(dll, "stdsadstr");
     Ttt stdsbstr = (Ttt)entry(dll, "stdsbstr");
     Pip psad = (Pip)entry(dll, "psad");
-    if (!(stdsa && _crsa && stdsad && stdrsad && stdsb && stdrsb && stdsadstr && stdsbstr && psad)) {
+    if (!(stdsa && _crsa && stdsad && stdrsad && stdsb && stdrsb && stdsadstr && stdsbstr &&
+          psad)) {
         FreeLibrary(dll);
         return false;
     }
@@ -82,12 +85,17 @@ static bool cycle(const char *path, int i)
         CHECK((got = stdrsb(k)) == 1, "after sb(%d, 1), rsb(%d) gave %d", k, k, got);
     }
     const char *t = stdsadstr("0", "2.5");
-    CHECK(t && !strcmp(t, " 2.50000000000000E+000"), "sadstr(\"0\", \"2.5\") gave \"%s\", expected "
-          "\" 2.50000000000000E+000\"", t ? t : "(null)");
-    CHECK(dbits(gd = stdrsad(0)) == dbits(2.5), "after sadstr(\"0\", \"2.5\"), rsad(0) gave %g", gd);
+    CHECK(t && !strcmp(t, " 2.50000000000000E+000"),
+          "sadstr(\"0\", \"2.5\") gave \"%s\", expected "
+          "\" 2.50000000000000E+000\"",
+          t ? t : "(null)");
+    CHECK(dbits(gd = stdrsad(0)) == dbits(2.5), "after sadstr(\"0\", \"2.5\"), rsad(0) gave %g",
+          gd);
     t = stdsbstr("3", "0");
-    CHECK(t && !strcmp(t, " 0.00000000000000E+000"), "sbstr(\"3\", \"0\") gave \"%s\", expected "
-          "\" 0.00000000000000E+000\"", t ? t : "(null)");
+    CHECK(t && !strcmp(t, " 0.00000000000000E+000"),
+          "sbstr(\"3\", \"0\") gave \"%s\", expected "
+          "\" 0.00000000000000E+000\"",
+          t ? t : "(null)");
     CHECK((got = stdrsb(3)) == 0, "after sbstr(\"3\", \"0\"), rsb(3) gave %d", got);
     double w = -1.25;
     double *p = psad(0, &w);
@@ -123,8 +131,7 @@ int main(void)
     printf("private bytes %lu -> %lu, handles %lu -> %lu\n", (unsigned long)mem0,
            (unsigned long)mem1, (unsigned long)handles0, (unsigned long)handles1);
     CHECK(mem0 > 0, "GetProcessMemoryInfo gave no private bytes");
-    CHECK(mem1 <= mem0 + MEMORY_SLACK, "private bytes grew by %ld",
-          (long)mem1 - (long)mem0);
+    CHECK(mem1 <= mem0 + MEMORY_SLACK, "private bytes grew by %ld", (long)mem1 - (long)mem0);
     CHECK(handles1 <= handles0 + HANDLE_SLACK, "handle count grew from %lu to %lu",
           (unsigned long)handles0, (unsigned long)handles1);
     return report("cycle");

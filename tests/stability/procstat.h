@@ -30,7 +30,7 @@ static inline DWORD handle_count(void)
     if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0)
         return n;
     n = 0;
-    for (UINT_PTR h = 4; h < 0x10000; h += 4)   /* handle values are multiples of 4 */
+    for (UINT_PTR h = 4; h < 0x10000; h += 4) /* handle values are multiples of 4 */
         if (GetHandleInformation((HANDLE)h, &flags))
             n++;
     return n;

@@ -20,17 +20,19 @@
 #include <math.h>
 #include <stdlib.h>
 
-static const SIZE_T MEMORY_SLACK = 2 * 4096;   /* two pages */
+static const SIZE_T MEMORY_SLACK = 2 * 4096; /* two pages */
 
 /* Arguments.  Input operations take their channel from the *_FIXED tables,
    which hold no clock channel, or in a call marked as following the clock. */
-static const int32_t INTS[] = {0, 1, 2, 3, 4, 5, -1, 777, 65535, -65536, 123456789,
-                               0x7FFFFFFF, (int32_t)0x80000000};
+static const int32_t INTS[] = {
+    0, 1, 2, 3, 4, 5, -1, 777, 65535, -65536, 123456789, 0x7FFFFFFF, (int32_t)0x80000000};
 static const int32_t INTS_FIXED[] = {3, 4, 5, -1, 777, 1000000};
-static const double DOUBLES[] = {0.0, -0.0, 1.0, 2.4, 2.5, 3.5, -0.5, 0.49, 333.33, 1e300,
-                                 -1e-300, 5e-324, 4294967297.0, INFINITY, -INFINITY, NAN};
+static const double DOUBLES[] = {0.0,          -0.0,     1.0,       2.4,   2.5,     3.5,
+                                 -0.5,         0.49,     333.33,    1e300, -1e-300, 5e-324,
+                                 4294967297.0, INFINITY, -INFINITY, NAN};
 static const double DOUBLES_FIXED[] = {3.0, 3.49, 2.51, 4.0, -1.0, 1e10, 777.0, -2.6};
 static const float SINGLES[] = {0.0f, 1.5f, -77.77f, 3.4e38f, 1e-45f, INFINITY, NAN};
+// clang-format off
 static const char *const TEXTS[] = {
     "0", "1", "2", "3", "-1", "", " 3.33330000000000E+002", "-7.77000000000000E+002", "1e3",
     "abc", ".5", "-0", "2.5e-324", "1e400", "  12", "1.", "9999999999999999", "1e-400",
@@ -50,10 +52,11 @@ struct Call {
     uint64_t argv[2];
     bool clock;          /* the result follows the clock */
 };
+// clang-format on
 
 enum { MAX_CALLS = 1024 };
 static Call calls[MAX_CALLS];
-static uint64_t first[MAX_CALLS];   /* the first pass's results */
+static uint64_t first[MAX_CALLS]; /* the first pass's results */
 static int ncalls;
 
 static uint64_t rng = 0x2545F4914F6CDD1Dull;
@@ -99,15 +102,13 @@ static void add(const ExpectedExport &e, const void *fn, bool reading, bool cloc
                       : channel ? DOUBLES_FIXED[pick(COUNT(DOUBLES_FIXED))]
                                 : DOUBLES[pick(COUNT(DOUBLES))]);
             break;
-        case 'f':
-            a = bits_f(SINGLES[pick(COUNT(SINGLES))]);
-            break;
+        case 'f': a = bits_f(SINGLES[pick(COUNT(SINGLES))]); break;
         case 't':
             a = (uintptr_t)(clock     ? CLOCK_TEXTS[pick(COUNT(CLOCK_TEXTS))]
                             : channel ? TEXTS_FIXED[pick(COUNT(TEXTS_FIXED))]
                                       : TEXTS[pick(COUNT(TEXTS))]);
             break;
-        case 'p':   /* now and then a null pointer */
+        case 'p': /* now and then a null pointer */
             a = pick(5) ? (uintptr_t)&pointed[pick(COUNT(pointed))] : 0;
             break;
         }
@@ -176,9 +177,12 @@ int main(int argc, char **argv)
     /* The pass: outputs reset first ... */
     static const ExpectedExport *reset_sa = 0, *reset_sad = 0, *reset_sb = 0;
     for (const ExpectedExport &e : EXPECTED) {
-        if (!strcmp(e.name, "stdsa")) reset_sa = &e;
-        if (!strcmp(e.name, "stdsad")) reset_sad = &e;
-        if (!strcmp(e.name, "stdsb")) reset_sb = &e;
+        if (!strcmp(e.name, "stdsa"))
+            reset_sa = &e;
+        if (!strcmp(e.name, "stdsad"))
+            reset_sad = &e;
+        if (!strcmp(e.name, "stdsb"))
+            reset_sb = &e;
     }
     if (!reset_sa || !reset_sad || !reset_sb) {
         printf("stdsa, stdsad or stdsb not in the export list\n");
@@ -209,7 +213,7 @@ int main(int argc, char **argv)
         if (reading)
             add(e, fn, true, true);
     }
-    for (int i = ncalls - 1; i > 6; i--) {   /* shuffled, resets kept first */
+    for (int i = ncalls - 1; i > 6; i--) { /* shuffled, resets kept first */
         int j = 6 + (int)pick((uint32_t)(i - 6 + 1));
         Call t = calls[i];
         calls[i] = calls[j];

@@ -8,13 +8,22 @@
 
 namespace {
 
-uint64_t date_now() { uint64_t v; DATEFRACTIONDEJOUR(&v); return v; }
+uint64_t date_now()
+{
+    uint64_t v;
+    DATEFRACTIONDEJOUR(&v);
+    return v;
+}
 
 HorlogeLecture fixed;
 HorlogeLecture fixed_reading() { return fixed; }
 
 struct FixedClock {
-    explicit FixedClock(HorlogeLecture t) { fixed = t; horloge_source(fixed_reading); }
+    explicit FixedClock(HorlogeLecture t)
+    {
+        fixed = t;
+        horloge_source(fixed_reading);
+    }
     ~FixedClock() { horloge_source(nullptr); }
 };
 
@@ -48,7 +57,10 @@ TEST(Clock, SecondsAndFractionForGivenTimes)
 
 TEST(Clock, DateTimeValues)
 {
-    struct Case { HorlogeLecture t; double value; };
+    struct Case {
+        HorlogeLecture t;
+        double value;
+    };
     const Case cases[] = {
         {{2000, 1, 1, 0, 0, 0, 0}, 36526.0},
         {{2024, 1, 1, 12, 0, 0, 0}, 45292.5},
@@ -56,7 +68,7 @@ TEST(Clock, DateTimeValues)
         {{2024, 12, 31, 23, 59, 59, 999}, 45657.999999988424},
         {{2025, 6, 30, 18, 45, 0, 0}, 45838.78125},
         {{1899, 12, 30, 6, 0, 0, 0}, 0.25},
-        {{1899, 12, 29, 6, 0, 0, 0}, -1.25},      // the fraction counts forward before day 0 too
+        {{1899, 12, 29, 6, 0, 0, 0}, -1.25},   // the fraction counts forward before day 0 too
         {{1, 1, 1, 12, 0, 0, 0}, -693593.5},
         {{2024, 1, 1, 23, 59, 60, 0}, 45292.0},   // leap second: bare day count
         {{2023, 2, 29, 6, 0, 0, 0}, 0.25},        // invalid date: the fraction alone
@@ -71,8 +83,10 @@ TEST(Clock, DateTimeValues)
 
 TEST(Clock, OutOfRangeTimeFieldsGiveMidnight)
 {
-    const HorlogeLecture bad[] = {{2024, 1, 1, 23, 59, 60, 0}, {2024, 1, 1, 24, 0, 0, 0},
-                                  {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 0, 1000}};
+    const HorlogeLecture bad[] = {{2024, 1, 1, 23, 59, 60, 0},
+                                  {2024, 1, 1, 24, 0, 0, 0},
+                                  {2024, 1, 1, 0, 60, 0, 0},
+                                  {2024, 1, 1, 0, 0, 0, 1000}};
     for (const HorlogeLecture &t : bad) {
         FixedClock clock(t);
         EXPECT_EQ(SECONDEDANSMIN(), 0);
@@ -83,7 +97,11 @@ TEST(Clock, OutOfRangeTimeFieldsGiveMidnight)
 
 TEST(Clock, DayCounts)
 {
-    struct Case { uint16_t y, m, d; int32_t n; };
+    struct Case {
+        uint16_t y, m, d;
+        int32_t n;
+    };
+    // clang-format off
     const Case cases[] = {
         {1899, 12, 30, 0}, {1900, 1, 1, 2}, {1900, 2, 28, 60}, {1900, 3, 1, 61},
         {1900, 2, 29, 0}, {2000, 1, 1, 36526}, {2000, 2, 29, 36585}, {2024, 1, 1, 45292},
@@ -91,6 +109,7 @@ TEST(Clock, DayCounts)
         {10000, 1, 1, 0}, {0, 1, 1, 0}, {2024, 13, 1, 0}, {2024, 0, 1, 0},
         {2024, 4, 31, 0}, {2024, 1, 0, 0}, {2023, 2, 29, 0},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(JOURDEDATE(c.y, c.m, c.d), c.n) << c.y << "-" << c.m << "-" << c.d;
 }
@@ -140,8 +159,13 @@ TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
         return bits_of(d >= 0 ? (double)d + x : (double)d - x);
     };
     auto reading = [](uint16_t y, uint16_t mo, uint16_t d, uint32_t ms) {
-        return HorlogeLecture{y, mo, d, (uint16_t)(ms / 3600000), (uint16_t)(ms / 60000 % 60),
-                              (uint16_t)(ms / 1000 % 60), (uint16_t)(ms % 1000)};
+        return HorlogeLecture{y,
+                              mo,
+                              d,
+                              (uint16_t)(ms / 3600000),
+                              (uint16_t)(ms / 60000 % 60),
+                              (uint16_t)(ms / 1000 % 60),
+                              (uint16_t)(ms % 1000)};
     };
     uint32_t bad = 0;
     FixedClock clock({2026, 12, 22, 0, 0, 0, 0});
@@ -158,8 +182,11 @@ TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
     }
     uint64_t r = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < 2000000; ++i) {
-        r ^= r << 13; r ^= r >> 7; r ^= r << 17;
-        uint16_t y = (uint16_t)(1 + r % 9999), mo = (uint16_t)(1 + (r >> 20) % 12), d = (uint16_t)(1 + (r >> 28) % 28);
+        r ^= r << 13;
+        r ^= r >> 7;
+        r ^= r << 17;
+        uint16_t y = (uint16_t)(1 + r % 9999), mo = (uint16_t)(1 + (r >> 20) % 12),
+                 d = (uint16_t)(1 + (r >> 28) % 28);
         uint32_t ms = (uint32_t)((r >> 33) % 86400000);
         fixed = reading(y, mo, d, ms);
         if (date_now() != want(JOURDEDATE(y, mo, d), ms) && ++bad < 5)
@@ -171,29 +198,38 @@ TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
 // The date-time value of present-day and far dates splits back to the time read.
 TEST(Clock, DateTimeValueSplitsBackToTheTime)
 {
-    const HorlogeLecture days[] = {{1899, 12, 30, 0, 0, 0, 0}, {1989, 9, 17, 0, 0, 0, 0}, {2026, 12, 22, 0, 0, 0, 0}, {2079, 6, 4, 0, 0, 0, 0},
+    const HorlogeLecture days[] = {{1899, 12, 30, 0, 0, 0, 0},
+                                   {1989, 9, 17, 0, 0, 0, 0},
+                                   {2026, 12, 22, 0, 0, 0, 0},
+                                   {2079, 6, 4, 0, 0, 0, 0},
                                    {9999, 12, 31, 0, 0, 0, 0}};
     for (HorlogeLecture t : days)
         for (uint32_t ms = 0; ms < 86400000; ms += 997) {
-            t.heure = ms / 3600000; t.minute = ms / 60000 % 60;
-            t.seconde = ms / 1000 % 60; t.milli = ms % 1000;
+            t.heure = ms / 3600000;
+            t.minute = ms / 60000 % 60;
+            t.seconde = ms / 1000 % 60;
+            t.milli = ms % 1000;
             FixedClock clock(t);
             HeureParts p = HEUREDEFRACTION(date_now());
             ASSERT_TRUE(p.heure == t.heure && p.minute == t.minute && p.seconde == t.seconde &&
-                        p.milli == t.milli) << t.annee << " at ms " << ms;
+                        p.milli == t.milli)
+                << t.annee << " at ms " << ms;
         }
 }
 
 TEST(Clock, SplitTakesThePositiveFractionalPart)
 {
+    // clang-format off
     const struct { double x; HeureParts p; } cases[] = {
         {-1.25, {6, 0, 0, 0}}, {45292.5, {12, 0, 0, 0}}, {1e300, {0, 0, 0, 0}},
         {-0.0, {0, 0, 0, 0}}, {0.75, {18, 0, 0, 0}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         HeureParts p = HEUREDEFRACTION(bits_of(c.x));
         EXPECT_TRUE(p.heure == c.p.heure && p.minute == c.p.minute && p.seconde == c.p.seconde &&
-                    p.milli == c.p.milli) << c.x;
+                    p.milli == c.p.milli)
+            << c.x;
     }
 }
 
@@ -202,8 +238,8 @@ TEST(Clock, RealClockGivesValuesInRange)
     EXPECT_LT(SECONDEDANSMIN(), 60);
     EXPECT_LT(SECONDEDANSJOUR(), 86400u);
     double v = double_of(date_now());
-    EXPECT_GT(v, 36526.0);    // after 2000
+    EXPECT_GT(v, 36526.0);   // after 2000
     EXPECT_LT(v, 2958466.0);
 }
 
-} // namespace
+}   // namespace

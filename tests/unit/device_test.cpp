@@ -9,13 +9,26 @@
 namespace {
 
 /* The double results, as bits. */
-uint64_t ead_(int32_t n) { uint64_t slot; return f64_of_double(ead(n, slot)); }
+uint64_t ead_(int32_t n)
+{
+    uint64_t slot;
+    return f64_of_double(ead(n, slot));
+}
 uint64_t sad_(int32_t n, uint64_t v) { return f64_of_double(sad(n, v)); }
-uint64_t rsad_(int32_t n) { uint64_t slot; return f64_of_double(rsad(n, slot)); }
+uint64_t rsad_(int32_t n)
+{
+    uint64_t slot;
+    return f64_of_double(rsad(n, slot));
+}
 
 class Device : public testing::Test {
-protected:
-    void SetUp() override { MEMOSA = 0; MEMOSAD = 0; memset(MEMOSB, 0, sizeof MEMOSB); }
+  protected:
+    void SetUp() override
+    {
+        MEMOSA = 0;
+        MEMOSAD = 0;
+        memset(MEMOSB, 0, sizeof MEMOSB);
+    }
 };
 
 const int32_t OUTSIDE[] = {-1, 4, 5, 100, INT32_MIN, INT32_MAX};
@@ -23,7 +36,12 @@ const int32_t OUTSIDE[] = {-1, 4, 5, 100, INT32_MIN, INT32_MAX};
 TEST_F(Device, Names)
 {
     typedef const char *(*NameOp)(int32_t);
-    struct Case { const char *op; NameOp f; std::vector<const char *> names; };
+    struct Case {
+        const char *op;
+        NameOp f;
+        std::vector<const char *> names;
+    };
+    // clang-format off
     const Case cases[] = {
         {"nea", nea, {"seconde dans min", "secondes dans jour", "nombre 222", "nombre 333"}},
         {"nead", nead, {"seconde dans min", "seconde dans jour", "date (fraction de jour)", "nombre 333.33"}},
@@ -32,6 +50,7 @@ TEST_F(Device, Names)
         {"neb", neb, {"EB fictive 0", "EB fictive 1"}},
         {"nsb", nsb, {"relais A", "relais B", "relais C", "relais D"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         for (size_t n = 0; n < c.names.size(); ++n)
             EXPECT_STREQ(c.f((int32_t)n), c.names[n]) << c.op << "(" << n << ")";
@@ -47,7 +66,9 @@ TEST_F(Device, Names)
 TEST_F(Device, TitleAndDetailBytes)
 {
     EXPECT_STREQ(titre(), "Appareil fictif");
-    EXPECT_STREQ(detail(), "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012");
+    EXPECT_STREQ(
+        detail(),
+        "biblioth\xC3\xA8que dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012");
     EXPECT_EQ(titre(), titre());
     EXPECT_EQ(nsb(1), nsb(1));
 }
@@ -97,9 +118,13 @@ TEST_F(Device, AnalogOutputIntegerView)
 
 TEST_F(Device, AnalogOutputDoubleViewKeepsEveryBit)
 {
-    const uint64_t values[] = {bits_of(2.5), bits_of(-0.0), 0x7FF0000000000000ull,
-                               0xFFF8000000000001ull, 0x7FF0000000000001ull /* signalling */,
-                               0x0000000000000001ull, bits_of(1.7976931348623157e308)};
+    const uint64_t values[] = {bits_of(2.5),
+                               bits_of(-0.0),
+                               0x7FF0000000000000ull,
+                               0xFFF8000000000001ull,
+                               0x7FF0000000000001ull /* signalling */,
+                               0x0000000000000001ull,
+                               bits_of(1.7976931348623157e308)};
     for (uint64_t v : values) {
         EXPECT_EQ(sad_(0, v), v);
         EXPECT_EQ(rsad_(0), v);
@@ -133,4 +158,4 @@ TEST_F(Device, Relays)
     EXPECT_EQ(rsb(2), 0);
 }
 
-} // namespace
+}   // namespace

@@ -13,6 +13,7 @@ namespace {
 
 TEST(Ieee, ChannelRoundsToNearestEvenAndKeepsLow32Bits)
 {
+    // clang-format off
     const struct { double x; int32_t n; } cases[] = {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {3.49999, 3},
         {0.49999999999999994, 0}, {-0.4, 0}, {3.4, 3}, {1.0, 1}, {-3.0, -3},
@@ -23,6 +24,7 @@ TEST(Ieee, ChannelRoundsToNearestEvenAndKeepsLow32Bits)
         {9223372036854775808.0, 0}, {-9223372036854775808.0, 0}, {1e300, 0},
         {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0}, {-NAN, 0}, {5e-324, 0}, {-0.0, 0},
     };
+    // clang-format on
     for (const auto &c : cases)
         EXPECT_EQ(channel_of_f64(bits_of(c.x)), c.n) << c.x;
 }
@@ -40,12 +42,20 @@ TEST(Ieee, ChannelMatchesRintOnRandomValues)
 // Random bit patterns over every exponent, plus the edges.
 std::vector<uint64_t> doubles()
 {
-    std::vector<uint64_t> v = {0, F64_SIGN, 1, F64_FRAC, F64_INF, F64_INF | F64_SIGN,
-                               0x7FF8000000000000ull, 0x7FF0000000000001ull,
+    std::vector<uint64_t> v = {0,
+                               F64_SIGN,
+                               1,
+                               F64_FRAC,
+                               F64_INF,
+                               F64_INF | F64_SIGN,
+                               0x7FF8000000000000ull,
+                               0x7FF0000000000001ull,
                                0x47EFFFFFE0000000ull /* max single + half ulp */,
-                               0x47EFFFFFDFFFFFFFull, 0x36A0000000000000ull /* 2^-149 */,
+                               0x47EFFFFFDFFFFFFFull,
+                               0x36A0000000000000ull /* 2^-149 */,
                                0x3690000000000000ull /* 2^-150, a tie with 0 */,
-                               0x3690000000000001ull, 0x380FFFFFF0000000ull};
+                               0x3690000000000001ull,
+                               0x380FFFFFF0000000ull};
     std::mt19937_64 rng(2);
     for (int i = 0; i < 300000; ++i) {
         uint64_t b = rng();
@@ -101,4 +111,4 @@ TEST(Ieee, ExtendedFormMatchesTheX87)
     }
 }
 
-} // namespace
+}   // namespace

@@ -39,9 +39,9 @@ std::vector<std::string> inputs()
     std::mt19937_64 rng(20261222);
     char buf[64];
     for (int i = 0; i < 1500; ++i) {
-        uint64_t b = rng();                   // every binade and the subnormals ...
+        uint64_t b = rng();   // every binade and the subnormals ...
         if ((b >> 52 & 0x7FF) == 0x7FF)
-            b ^= 1ull << 62;                  // ... but no NaN or infinity
+            b ^= 1ull << 62;   // ... but no NaN or infinity
         snprintf(buf, sizeof buf, "%.17g", double_of(b));
         v.push_back(buf);
     }
@@ -85,4 +85,4 @@ TEST(NumTextFixture, NativeMatchesTheFixture)
     EXPECT_GT(lines, 0);
 }
 
-} // namespace
+}   // namespace

@@ -71,7 +71,9 @@ TEST(NumText, ArgumentTextIsReadUpToItsTerminator)
     EXPECT_EQ(NOMBREDUTEXTE(nullptr), 0u);
     EXPECT_EQ(NOMBREDUTEXTE(""), 0u);
     EXPECT_EQ(NOMBREDUTEXTE(" 3.33330000000000E+002"), bits_of(333.33));
-    EXPECT_EQ(NOMBREDUTEXTE("12\0" "34"), bits_of(12.0));
+    EXPECT_EQ(NOMBREDUTEXTE("12\0"
+                            "34"),
+              bits_of(12.0));
 
     // 255 characters and the terminator in exactly 256 bytes: read.
     char *ok = new char[256];
@@ -91,8 +93,8 @@ TEST(NumText, ArgumentTextIsReadUpToItsTerminator)
     // The same 256 bytes just before an inaccessible page: a read past
     // them faults.
     long page = sysconf(_SC_PAGESIZE);
-    char *map = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    char *map =
+        (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
     memset(map + page - 256, '1', 256);
@@ -117,7 +119,7 @@ std::vector<uint64_t> sample_doubles()
     std::mt19937_64 rng(0x4E554D);
     for (int i = 0; i < 20000; i++)
         v.push_back(rng());
-    for (int i = 0; i < 5000; i++)              // small subnormals and near-zero
+    for (int i = 0; i < 5000; i++)   // small subnormals and near-zero
         v.push_back(rng() >> (rng() % 64));
     double p = 1;
     for (int k = 0; k <= 308; k++, p *= 10) {
@@ -127,7 +129,7 @@ std::vector<uint64_t> sample_doubles()
                 v.push_back(b + d);
         }
     }
-    for (int k = 0; k <= 17; k++) {             // x.999... with k integer digits
+    for (int k = 0; k <= 17; k++) {   // x.999... with k integer digits
         double top = std::pow(10.0, k);
         for (int d = 1; d <= 40; d++)
             v.push_back(bits_of(top) - d);
@@ -217,7 +219,8 @@ TEST(NumText, DigitsOverAPowerOfTenAreTheX87Quotient)
             as.push_back(rng() >> (rng() % 64) | 1);
         for (uint64_t h : {(p - 1) / 2, (p + 1) / 2})
             for (int len = 1; len <= 64; len++) {
-                uint64_t a0 = len == 64 ? rng() | 1ull << 63 : (rng() & ((1ull << len) - 1)) | 1ull << (len - 1);
+                uint64_t a0 = len == 64 ? rng() | 1ull << 63
+                                        : (rng() & ((1ull << len) - 1)) | 1ull << (len - 1);
                 int qb = 64 - __builtin_clzll(a0 / p ? a0 / p : 1);
                 for (int t = 63 - qb; t <= 65 - qb; t++) {
                     if (t < 0)
@@ -231,8 +234,9 @@ TEST(NumText, DigitsOverAPowerOfTenAreTheX87Quotient)
         for (uint64_t a : as) {
             uint64_t want = bits_of((double)((long double)a / pk));
             std::string d = std::to_string(a);
-            std::string point = d.size() > (size_t)k ? d.substr(0, d.size() - k) + "." + d.substr(d.size() - k)
-                                                     : "0." + std::string(k - d.size(), '0') + d;
+            std::string point = d.size() > (size_t)k
+                                    ? d.substr(0, d.size() - k) + "." + d.substr(d.size() - k)
+                                    : "0." + std::string(k - d.size(), '0') + d;
             std::string down = d + "E-" + std::to_string(k);
             ASSERT_EQ(hex(value_of(point)), hex(want)) << point;
             ASSERT_EQ(hex(value_of(down)), hex(want)) << down;
@@ -270,6 +274,7 @@ TEST(NumText, SameResultsWhateverTheHostControlWord)
     for (const auto &t : texts)
         want_value.push_back(value_of(t));
 
+    // clang-format off
     const struct { uint16_t cw; const char *what; } hosts[] = {
         {0x0C7F, "24-bit precision, toward zero"},
         {0x007F, "24-bit precision, to nearest"},
@@ -277,6 +282,7 @@ TEST(NumText, SameResultsWhateverTheHostControlWord)
         {0x077F, "64-bit precision, downward"},
         {0x0C40, "24-bit precision, toward zero, every exception unmasked"},
     };
+    // clang-format on
     for (const auto &h : hosts) {
         // Nothing but the calls runs under the host's control word.
         std::vector<char> out(xs.size() * CHAINE_MAX);
@@ -297,10 +303,11 @@ TEST(NumText, SameResultsWhateverTheHostControlWord)
         for (size_t i = 0; i < after.size(); i++)
             ASSERT_EQ(after[i], h.cw) << h.what << ", call " << i;
         for (size_t i = 0; i < xs.size(); i++)
-            ASSERT_EQ(std::string(&out[i * CHAINE_MAX]), want_text[i]) << h.what << ", " << hex(xs[i]);
+            ASSERT_EQ(std::string(&out[i * CHAINE_MAX]), want_text[i])
+                << h.what << ", " << hex(xs[i]);
         for (size_t i = 0; i < texts.size(); i++)
             ASSERT_EQ(hex(got[i]), hex(want_value[i])) << h.what << ", \"" << texts[i] << '"';
     }
 }
 
-}  // namespace
+}   // namespace

@@ -26,7 +26,7 @@ struct ExtendedPrecision {
 TEST(PowersOfTen, TableHoldsTheProductsOfRepeatedMultiplication)
 {
     ExtendedPrecision x87;
-    volatile ext ten = 10;          /* a product made at run time, not folded */
+    volatile ext ten = 10; /* a product made at run time, not folded */
     ext p = 1;
     for (int n = 0; n <= POW_STAGE; n++) {
         if (n <= POW10_LAST) {
@@ -66,4 +66,4 @@ TEST(PowersOfTen, IntegerPowersAreExact)
     }
 }
 
-} // namespace
+}   // namespace
