@@ -20,6 +20,7 @@
 #include "numtext/ext.h"
 #include "fp/fpuscope.h"
 #include "fp/ieee.h"
+#include "fp/u128.h"
 #include "fp/x87stack.h"
 
 enum {
@@ -70,6 +71,8 @@ static inline uint32_t value4(uint32_t w)
     return ((w & 0x00FF00FFu) * 6553601u) >> 16; /* 100 x pair 0 + pair 2 */
 }
 
+/* Measured slower than these four at a time and their one-by-one tails: one
+   pass over the digits, eight at a time, or with masked tails (15-digit texts). */
 /* The end of a run of digits from p. */
 static inline const char *skip_digits(const char *p, const char *end)
 {
@@ -214,18 +217,7 @@ static constexpr Recip5Table recip5_table(void)
     for (int k = 1; k <= QUOTIENT_MAX; k++) {
         p *= 5;
         int r = 64 - __builtin_clzll(p);
-        /* 2^(127 + r) / p by bits; the remainder stays below p < 2^63 */
-        uint64_t hi = 0, lo = 0, rem = 0;
-        for (int i = 127 + r; i >= 0; i--) {
-            rem = rem * 2 + (i == 127 + r);
-            uint64_t bit = rem >= p;
-            rem -= bit * p;
-            hi = hi << 1 | lo >> 63;
-            lo = lo << 1 | bit;
-        }
-        lo += 1; /* 5^k divides no power of two: round up */
-        hi += lo == 0;
-        t.r[k] = U128{hi, lo};
+        t.r[k] = ceil_pow2_div(127 + r, p);
         t.bits[k] = r;
     }
     return t;
@@ -470,7 +462,7 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
     return true;
 }
 
-static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
+static inline f64 read_text(const char *ch, size_t len, X87Stack st)
 {
     f64 r;
     if (len - 21 <= 2 && read_number_text(ch, len, st, &r))
@@ -514,11 +506,12 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
     int ni = nint < SIG_EXACT ? nint : SIG_EXACT;
     int nf = nfrac > 0 ? (nfrac < SIG_EXACT - ni ? nfrac : SIG_EXACT - ni) : 0;
     uint64_t a;
-    if (nd <= CHUNK) /* in 32 bits */
-        a = ni ? chunk(digits, ni) : 0,
+    if (nd <= CHUNK) { /* in 32 bits */
+        a = ni ? chunk(digits, ni) : 0;
         a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
-    else
+    } else {
         a = append_digits(append_digits(0, digits, ni), frac, nf);
+    }
     int more = nd - ni - nf;
 
     /* A zero mantissa is zero of the text's sign whatever the exponent (no
@@ -545,7 +538,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
  * it meanwhile, measuring, checking and parsing all see the same bytes,
  * and no byte past the 256th is read.
  */
-static inline f64 nombre_du_texte(const char *z, X87Stack st)
+static inline f64 read_host_text(const char *z, X87Stack st)
 {
     char t[TEXT_MAX + 1];
     size_t n = 0;
@@ -555,9 +548,9 @@ static inline f64 nombre_du_texte(const char *z, X87Stack st)
         while (n <= TEXT_MAX && (c = v[n]) != 0) /* a 256th byte makes it too long */
             t[n++] = c;
     }
-    return nombre_de_chaine(t, n, st);
+    return read_text(t, n, st);
 }
 
-f64 NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
-f64 NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
-f64 NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }
+f64 NOMBREDECHAINE(const char *ch, size_t len) { return read_text(ch, len, STACK_CHECKED); }
+f64 NOMBREDUTEXTE(const char *z) { return read_host_text(z, STACK_CHECKED); }
+f64 NOMBREDUTEXTE_X87(const char *z) { return read_host_text(z, STACK_FREE); }

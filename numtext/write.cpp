@@ -617,7 +617,7 @@ static void digit_job(void *arg)
 /* Layout                                                                  */
 /* ---------------------------------------------------------------------- */
 
-static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
+static inline size_t write_text(f64 x, char out[CHAINE_MAX], X87Stack st)
 {
     f64 a = x & ~F64_SIGN;
     Digits g;
@@ -657,11 +657,5 @@ static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
     return (size_t)(t + 5 - out);
 }
 
-size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX])
-{
-    return chaine_de_nombre(x, out, STACK_CHECKED);
-}
-size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX])
-{
-    return chaine_de_nombre(x, out, STACK_FREE);
-}
+size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX]) { return write_text(x, out, STACK_CHECKED); }
+size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]) { return write_text(x, out, STACK_FREE); }

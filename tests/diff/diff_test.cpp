@@ -21,6 +21,7 @@
 #include <mpfr.h>
 
 #include "tests/diff/model.h"
+#include "fp/bits.h"
 #include "numtext/numtext.h"
 #include "numtext/pow10.h"
 
@@ -61,19 +62,6 @@ std::string host_state_after(void)
     if (sw & ~cw & 0x3F)
         return "pending exception flags " + std::to_string(sw & ~cw & 0x3F);
     return "";
-}
-
-uint64_t bits_of(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
-double double_of(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, 8);
-    return d;
 }
 
 std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
