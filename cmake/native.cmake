@@ -1,7 +1,11 @@
 # Native build: the portable core, its unit tests and the generators.
 find_package(GTest REQUIRED)
 
+# The portable core as the tests build it (FANTOMIO_TEST_BUILD): its
+# fallback markers count (fp/coverage.h) and a test can fix its clock.
+# libfantomio.so, like the DLL, has neither.
 add_library(fantomio_core STATIC ${CORE_SOURCES})
+target_compile_definitions(fantomio_core PUBLIC FANTOMIO_TEST_BUILD)
 
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)

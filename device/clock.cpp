@@ -1,30 +1,26 @@
 /*
  * Clock readings.  The three values share one definition: the reading's
  * time becomes a fraction of the day (FRACTIONDEHEURE), and the second
- * counts are split back out of it (HEUREDEFRACTION).  The split rounds the
- * product fraction x 86,400,000 to the nearest integer, which gives back
- * the exact millisecond of the day for every reading; truncating would lose
- * one millisecond for about one reading in sixteen.
+ * counts are split back out of it, the product fraction x 86,400,000
+ * rounded to the nearest integer, which gives back the exact millisecond
+ * of the day for every reading (truncating would lose one millisecond for
+ * about one reading in sixteen).
  *
  * Since the split gives back the reading's own fields for every millisecond
- * of the day (the unit tests try all of them), the second counts are taken
- * from the fields, and a field out of range gives the split of 0.0, that is
- * midnight.  Only the date-time value needs arithmetic: one division and
- * one sum rounded to doubles, made exactly so in integers (see
- * fraction_of(); date_fast() makes both roundings at once where the first
- * cannot change the second), which no host setting can touch.  The split,
- * which the entry points do not use, is double arithmetic inside an FPU
- * scope, run by x87_run().  Nothing is kept between calls: any thread may
+ * of the day (the unit tests try all of them, with the split as their
+ * oracle), the second counts are taken from the fields, and a field out of
+ * range gives the split of 0.0, that is midnight.  Only the date-time value
+ * needs arithmetic: one division and one sum rounded to doubles, made
+ * exactly so in integers (see fraction_of(); date_fast() makes both
+ * roundings at once where the first cannot change the second), which no
+ * host setting can touch.  Nothing is kept between calls: any thread may
  * read the clock at any time.
  */
 #include "device/clock.h"
 
-#include "fp/bits.h"
-#include "fp/fpuscope.h"
 #include "fp/ieee.h"
 #include "fp/move8.h"
 #include "fp/u128.h"
-#include "fp/x87stack.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -52,6 +48,7 @@ static inline ClockReading system_reading(void)
 }
 #endif
 
+#if defined(FANTOMIO_TEST_BUILD)
 static ClockSource source = system_reading;
 
 void clock_source(ClockSource src) { source = src ? src : system_reading; }
@@ -61,8 +58,12 @@ static inline __attribute__((always_inline)) ClockReading read_clock(void)
 {
     return __builtin_expect(source == system_reading, 1) ? system_reading() : source();
 }
-
-ClockReading HORLOGELOCALE(void) { return read_clock(); }
+#else
+static inline __attribute__((always_inline)) ClockReading read_clock(void)
+{
+    return system_reading();
+}
+#endif
 
 static const uint16_t MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -261,67 +262,9 @@ static __attribute__((noinline)) f64 date_bits(int32_t d, uint32_t t)
            (uint64_t)(((uint32_t)(1023 + l) << 20) | (hi & 0xFFFFFu)) << 32 | lo;
 }
 
-/* Split of a fraction; the caller holds an FPU_DOUBLE scope. */
-static TimeParts split(double x)
-{
-    /* g := |x - trunc(x)|.  A time-of-day fraction is its own; any other
-       value loses its integer bits. */
-    double g = x;
-    if (!(x >= 0.0 && x < 1.0)) {
-        uint64_t b = bits_of(x) & ~(1ull << 63);
-        int e = (int)(b >> 52) - 1023;
-        if (e >= 52 || b > 0x7FF0000000000000ull) /* integral, infinite or NaN */
-            g = 0.0;
-        else if (e < 0)
-            g = double_of(b);
-        else
-            g = double_of(b) - double_of(b & ~((1ull << (52 - e)) - 1)); /* exact */
-    }
-
-    /* l := g x 86,400,000 rounded to an integer, ties to even: adding 2^52
-       to a value below 2^52 rounds it so, and leaves l in the low bits. */
-    double p = g * (double)MS_DAY;
-    double y = p + 0x1p52;
-    fpu_out(y);
-    uint32_t l = (uint32_t)bits_of(y);
-
-    TimeParts r;
-    r.hour = (uint16_t)(l / MS_HOUR);
-    l %= MS_HOUR;
-    r.minute = (uint16_t)(l / MS_MINUTE);
-    l %= MS_MINUTE;
-    r.second = (uint16_t)(l / MS_SECOND);
-    r.milli = (uint16_t)(l % MS_SECOND);
-    return r;
-}
-
-/* The x87 work of the split, with its argument and result in memory: any
-   double, which may be a signalling NaN or a denormal (its scope masks
-   those), in double precision. */
-struct SplitJob {
-    f64 x;
-    TimeParts p;
-};
-
-static void split_job(void *arg)
-{
-    SplitJob *j = (SplitJob *)arg;
-    FpuScope fpu(FPU_DOUBLE, FPU_INEXACT | FPU_INVALID | FPU_DENORMAL);
-    f64 x = j->x;
-    fpu_in(x);
-    j->p = split(double_of(x));
-}
-
 f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms)
 {
     return fraction_bits(ms_of_day(h, m, s, ms));
-}
-
-TimeParts HEUREDEFRACTION(f64 x)
-{
-    SplitJob j = {x, {0, 0, 0, 0}};
-    x87_run(split_job, &j);
-    return j.p;
 }
 
 uint16_t SECONDEDANSMIN(void)

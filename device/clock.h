@@ -20,20 +20,15 @@ struct ClockReading {
     uint16_t hour, minute, second, milli;
 };
 
-/* Hour, minute, second and millisecond split out of a fraction. */
-struct TimeParts {
-    uint16_t hour, minute, second, milli;
-};
-
-/* Clock source; tests install a fixed reading, null restores the real one. */
+#if defined(FANTOMIO_TEST_BUILD)
+/* The clock of the test builds: a test installs a fixed reading, null
+   restores the real one.  The product reads the platform's clock alone. */
 typedef ClockReading (*ClockSource)(void);
 void clock_source(ClockSource src);
-
-ClockReading HORLOGELOCALE(void);
+#endif
 
 int32_t JOURDEDATE(uint16_t year, uint16_t month, uint16_t day);
 f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms);
-TimeParts HEUREDEFRACTION(f64 x);
 
 uint16_t SECONDEDANSMIN(void);
 uint32_t SECONDEDANSJOUR(void);

@@ -5,8 +5,12 @@
 
 #include "fp/bits.h"
 #include "device/clock.h"
+#include "tests/unit/clock_split.h"
 
 namespace {
+
+using clock_split::HEUREDEFRACTION;
+using clock_split::TimeParts;
 
 uint64_t date_now()
 {
