@@ -38,5 +38,6 @@ add_custom_target(regen ${regen_commands} DEPENDS gen-exports
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)
+add_subdirectory(tests/coverage)
 add_subdirectory(tests/kit)
 add_subdirectory(tests/tree)

@@ -18,6 +18,7 @@ set(DLL_LINK_FLAGS -O2 -flto -ffunction-sections -nostdlib -nostartfiles -Wl,--g
   -Wl,--enable-reloc-section -Wl,--no-insert-timestamp)
 set(DLL_SOURCES ${CORE_SOURCES}
   exports/entries.cpp exports/dllmain.cpp exports/fantomio.def exports/fantomio.rc)
+list(TRANSFORM DLL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE DLL_SOURCES_ABS)
 
 add_library(FANTOMIO SHARED ${DLL_SOURCES})
 target_compile_options(FANTOMIO PRIVATE ${DLL_FLAGS})
@@ -73,6 +74,7 @@ fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
 target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
 
 add_subdirectory(tests/host)
+add_subdirectory(tests/coverage)
 add_subdirectory(tests/stability)
 add_subdirectory(bench)
 include(cmake/hostkit.cmake)

@@ -18,6 +18,7 @@
  */
 #include "device/clock.h"
 
+#include "fp/coverage.h"
 #include "fp/ieee.h"
 #include "fp/move8.h"
 #include "fp/u128.h"
@@ -208,8 +209,10 @@ static inline __attribute__((always_inline)) f64 date_fast(uint32_t a, uint32_t 
     uint64_t p = (uint64_t)t * (uint32_t)(m >> 32) + (low >> 32); /* P / 2^32 */
     uint32_t f = (uint32_t)p << 20 | (uint32_t)low >> 12;
     uint32_t margin = (1u << (30 - l)) + (1u << 15);
-    if (__builtin_expect(f - (0x80000000u - margin) <= 2 * margin, 0))
+    if (__builtin_expect(f - (0x80000000u - margin) <= 2 * margin, 0)) {
+        FALLBACK(clock_sum_near_half);
         return 0;
+    }
     /* |d| x 2^(52 - l) + Q rounded, under the exponent less one (the
        significand's own top bit makes it whole) and d's sign. */
     uint32_t an = a << (31 - l);

@@ -10,6 +10,7 @@
 #define FANTOMIO_EXPORTS_CHANNEL_H
 
 #include "fp/controlword.h"
+#include "fp/coverage.h"
 #include "fp/ieee.h"
 
 /*
@@ -88,6 +89,8 @@ static inline int32_t channel_of_arg(const f64 &x)
         __asm__("fistpl %0" : "=m"(c) : "t"(v) : "st");
         return c;
     }
+    FALLBACK_WHEN(!x87_rounds_as_the_rule(cw), channel_control_word);
+    FALLBACK_WHEN(hi >= 0x41D00000u, channel_magnitude);
     return channel_of_arg_by_rule(x);
 }
 #else

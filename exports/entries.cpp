@@ -25,6 +25,7 @@
 #include "exports/table.h"
 #include "exports/texts.h"
 #include "fp/controlword.h"
+#include "fp/coverage.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ inline long double ret_single(op::Single s)
         __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(*s.wide));
         return r;
     }
+    FALLBACK_WHEN(!x87_rounds_as_the_rule(cw), single_control_word);
+    FALLBACK_WHEN((hi & 0x7FFFFFFFu) - 0x38100000u >= 0x47E00000u - 0x38100000u, single_range);
     return ret_f32_of(*s.wide);
 }
 

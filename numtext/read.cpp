@@ -13,11 +13,12 @@
  * needs no further rounding than the last: those are made in integers
  * too, and so is a single division by a power of ten that the table holds
  * exactly, with both its roundings.  The rest is x87 arithmetic, one
- * rounded operation per step.
+ * rounded operation per step.  value_of() makes the choice.
  */
 #include "numtext/numtext.h"
 
 #include "numtext/ext.h"
+#include "fp/coverage.h"
 #include "fp/fpuscope.h"
 #include "fp/ieee.h"
 #include "fp/u128.h"
@@ -238,8 +239,10 @@ static inline uint64_t quotient_value(uint64_t a, int k)
         f = p1 << 1 | lo.lo >> 63;
         e--;
     }
-    if (__builtin_expect(f - 0x8000000000000000ull < 2, 0))
+    if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
+        FALLBACK(quotient_near_half);
         return 0;
+    }
     /* The 64-bit significand m x 2^e, rounded up to 2^64 at most, then to
        53 bits: 2^52 <= d <= 2^53, the value d x 2^(e + 11). */
     uint64_t d;
@@ -376,6 +379,7 @@ static void value_job(void *arg)
             __builtin_memcpy(&j->r, &r, 8);
             return;
         }
+        FALLBACK(long_run_undecided);
     }
     for (; i > 0; i--)
         acc = acc * 10;
@@ -399,9 +403,32 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
-/* The x87 work of a number's value. */
-static inline f64 x87_value(ValueJob &job, X87Stack st)
+/* A number as the reader found it: nint digits before the point at
+   digits, nfrac after it at frac (-1: no point), and the exponent's
+   magnitude, which divides when down is set. */
+struct Form {
+    const char *digits, *frac;
+    int nint, nfrac, exp, down;
+};
+
+/*
+ * |value| of a number whose leading digits are a, with `more` digits
+ * after them from d on: the choice of path.  In integers where no
+ * operation rounds but the last (exact_value()), or where the text has a
+ * single division by a power of ten (one_division()); else, or where
+ * those give up, the x87 job, one rounded operation per step.
+ */
+static inline f64 value_of(const Form &n, uint64_t a, const char *d, int more, X87Stack st)
 {
+    if (more == 0) {
+        uint64_t v = exact_value(a, n.nfrac, n.exp, n.down);
+        if (!v)
+            v = one_division(a, n.nfrac, n.exp, n.down);
+        if (v)
+            return v;
+    }
+    int lead = n.nint - leading_zeros(n.digits, n.nint, n.frac, n.nfrac);
+    ValueJob job = {a, d, more, lead, n.nfrac, n.exp, n.down, 0};
     x87_run_on(st, value_job, &job);
     return job.r;
 }
@@ -444,29 +471,19 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         (uint64_t)hi * (uint32_t)P10U[nfrac - 8] + value4(w2) * (uint32_t)P10U[nfrac - 12] + t;
     int exp = (e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0');
     f64 sign = s0 == '-' ? F64_SIGN : 0;
-    if (a == 0) {
-        *r = sign;
-        return true;
-    }
-    uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
-    if (v) {
-        *r = sign | v;
-        return true;
-    }
-    ValueJob job = {
-        a,           nullptr,
-        0,           ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
-        nfrac,       exp,
-        e[1] == '-', 0};
-    *r = sign | x87_value(job, st);
+    Form n = {ch + pt - 1, f, 1, nfrac, exp, e[1] == '-'};
+    *r = a == 0 ? sign : sign | value_of(n, a, nullptr, 0, st);
     return true;
 }
 
 static inline f64 read_text(const char *ch, size_t len, X87Stack st)
 {
     f64 r;
-    if (len - 21 <= 2 && read_number_text(ch, len, st, &r))
-        return r;
+    if (len - 21 <= 2) {
+        if (read_number_text(ch, len, st, &r))
+            return r;
+        FALLBACK(number_text_form);
+    }
 
     const char *p = ch, *end = ch + len, *digits, *frac = nullptr;
     int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
@@ -518,19 +535,8 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
        0 x inf). */
     if (a == 0 && more == 0)
         return sign;
-    if (more == 0) {
-        uint64_t v = exact_value(a, nfrac, exp, down);
-        if (!v)
-            v = one_division(a, nfrac, exp, down);
-        if (v)
-            return sign | v;
-    }
-
-    ValueJob job = {a,     ni < nint ? digits + ni : frac + nf,
-                    more,  nint - leading_zeros(digits, nint, frac, nfrac),
-                    nfrac, exp,
-                    down,  0};
-    return sign | x87_value(job, st);
+    Form n = {digits, frac, nint, nfrac, exp, down};
+    return sign | value_of(n, a, ni < nint ? digits + ni : frac + nf, more, st);
 }
 
 /*
