@@ -57,17 +57,9 @@ TEST(Fallbacks, EveryOneIsReached)
         EXPECT_EQ(feed(cases, file), 0u) << file;
     }
 
-    /* One reading in some 30,000 has its sum near a half, where the fast
-       sum gives up: ten minutes of milliseconds hold a score of them. */
     clock_source(fixed_reading);
-    for (uint32_t ms = 0; ms < 600000; ms++) {
-        fixed = {2026,
-                 12,
-                 22,
-                 (uint16_t)(8 + ms / 3600000),
-                 (uint16_t)(ms / 60000 % 60),
-                 (uint16_t)(ms / 1000 % 60),
-                 (uint16_t)(ms % 1000)};
+    for (uint32_t ms = 0; ms < marks::MORNING_MS; ms++) {
+        fixed = marks::morning(ms);
         f64 v;
         DATEFRACTIONDEJOUR(&v);
     }

@@ -1,6 +1,7 @@
 /*
- * The fallback markers of a module (fp/coverage.h) as the coverage tests
- * read them: their records merged by name, and those never reached.
+ * What the two coverage tests share: the fallback markers of a module
+ * (fp/coverage.h) as they read them, their records merged by name, with
+ * those never reached; and the readings of a fixed clock that they feed.
  */
 #ifndef FANTOMIO_TESTS_COVERAGE_MARKS_H
 #define FANTOMIO_TESTS_COVERAGE_MARKS_H
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device/clock.h"
 #include "fp/coverage.h"
 
 namespace marks {
@@ -49,6 +51,20 @@ inline std::string never_reached(const std::vector<Marker> &v)
         if (k.count == 0)
             s += "  " + k.name + " (" + k.where + ")\n";
     return s;
+}
+
+/* A present-day morning, 22 December 2026 (day 46378) from 08:00, for
+   MORNING_MS milliseconds.  One reading in some 30,000 has the date-time
+   value's sum near a half, where the fast sum gives up: ten minutes hold a
+   score of them. */
+constexpr uint32_t MORNING_DAY = 46378, MORNING_START = 8 * 3600000, MORNING_MS = 600000;
+
+inline ClockReading morning(uint32_t ms)
+{
+    uint32_t t = MORNING_START + ms;
+    uint16_t h = (uint16_t)(t / 3600000), m = (uint16_t)(t / 60000 % 60),
+             s = (uint16_t)(t / 1000 % 60), milli = (uint16_t)(t % 1000);
+    return ClockReading{2026, 12, 22, h, m, s, milli};
 }
 
 }   // namespace marks

@@ -24,6 +24,7 @@
 
 #include "fantomio.h"
 #include "device/clock.h"
+#include "fp/bits.h"
 #include "tests/coverage/marks.h"
 #include "tests/diff/corpus.h"
 
@@ -38,19 +39,6 @@ void check(bool ok, const std::string &what)
     } else if (++failed <= 20) {
         printf("FAIL %s\n", what.c_str());
     }
-}
-
-uint64_t bits(double d)
-{
-    uint64_t b;
-    memcpy(&b, &d, 8);
-    return b;
-}
-uint32_t bits(float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
 }
 
 /* The host's settings: round to nearest, to nearest with 53 bits and a
@@ -139,7 +127,7 @@ int main(int argc, char **argv)
                 continue;
             const char *got = _csadstr("0", c.text.c_str());
             std::string state = state_after(cw);
-            uint64_t value = bits(_crsad(0));
+            uint64_t value = bits_of(_crsad(0));
             bool ok = state.empty() && (c.open || (c.number == got && value == c.value));
             if (!ok && ++bad <= 5)
                 check(false, "_csadstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
@@ -161,29 +149,21 @@ int main(int argc, char **argv)
             float f = _crsas(0);
             std::string state = state_after(cw);
             float want = (float)v; /* SSE: to nearest */
-            check(state.empty() && bits(f) == bits(want),
-                  "_crsas(0) after _csad(0, " + corpus::hex16(bits(v)) + ")" + under + ": " +
-                      corpus::hex16(bits(f)) + " " + state);
+            check(state.empty() && bits_of(f) == bits_of(want),
+                  "_crsas(0) after _csad(0, " + corpus::hex16(bits_of(v)) + ")" + under + ": " +
+                      corpus::hex16(bits_of(f)) + " " + state);
         }
 
-        /* One reading in some 30,000 has the date-time value's sum near a
-           half, where the fast sum gives up. */
         unsigned long clock_bad = 0;
-        for (uint32_t ms = 0; ms < 600000; ms += cw == 0x037F ? 1 : 7) {
-            ClockReading r = {2026,
-                              12,
-                              22,
-                              (uint16_t)(8 + ms / 3600000),
-                              (uint16_t)(ms / 60000 % 60),
-                              (uint16_t)(ms / 1000 % 60),
-                              (uint16_t)(ms % 1000)};
+        for (uint32_t ms = 0; ms < marks::MORNING_MS; ms += cw == 0x037F ? 1 : 7) {
+            ClockReading r = marks::morning(ms);
             fix_clock(&r);
             double v = _cead(2);
-            double want = 46378.0 + (8 * 3600000 + ms) / 86400000.0; /* SSE */
-            if ((bits(v) != bits(want) || !state_after(cw).empty()) && ++clock_bad <= 5)
+            double want = marks::MORNING_DAY + (marks::MORNING_START + ms) / 86400000.0; /* SSE */
+            if ((bits_of(v) != bits_of(want) || !state_after(cw).empty()) && ++clock_bad <= 5)
                 check(false, "_cead(2) at ms " + std::to_string(ms) + under + ": " +
-                                 corpus::hex16(bits(v)) + ", expected " +
-                                 corpus::hex16(bits(want)));
+                                 corpus::hex16(bits_of(v)) + ", expected " +
+                                 corpus::hex16(bits_of(want)));
         }
         fix_clock(nullptr);
         check(clock_bad == 0, std::to_string(clock_bad) + " date-time values differ" + under);
