@@ -13,7 +13,7 @@
  * needs no further rounding than the last: those are made in integers
  * too, and so is a single division by a power of ten that the table holds
  * exactly, with both its roundings.  The rest is x87 arithmetic, one
- * rounded operation per step.  value_of() makes the choice.
+ * rounded operation per step.  value_fast() makes the choice.
  */
 #include "numtext/numtext.h"
 
@@ -264,6 +264,18 @@ static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
     return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
 }
 
+/* The value by integer arithmetic alone, or 0: exact where no operation
+   rounds but the last, or the text's one division by a power of ten with
+   both its roundings; else the x87 job (value_job()) makes it, one
+   rounded operation per step.  Measured slower: this choice made for the
+   number-text reader too, where the compiler then keeps exact_value() out
+   of line (number texts 33 to 42 ns, short texts 16 to 18). */
+static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down)
+{
+    uint64_t v = exact_value(a, nfrac, exp, down);
+    return v ? v : one_division(a, nfrac, exp, down);
+}
+
 /* acc times or divided by 10^exp; large exponents in two stages. */
 static ext scale(ext acc, int exp, int down)
 {
@@ -403,32 +415,9 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
-/* A number as the reader found it: nint digits before the point at
-   digits, nfrac after it at frac (-1: no point), and the exponent's
-   magnitude, which divides when down is set. */
-struct Form {
-    const char *digits, *frac;
-    int nint, nfrac, exp, down;
-};
-
-/*
- * |value| of a number whose leading digits are a, with `more` digits
- * after them from d on: the choice of path.  In integers where no
- * operation rounds but the last (exact_value()), or where the text has a
- * single division by a power of ten (one_division()); else, or where
- * those give up, the x87 job, one rounded operation per step.
- */
-static inline f64 value_of(const Form &n, uint64_t a, const char *d, int more, X87Stack st)
+/* The x87 work of a number's value. */
+static inline f64 x87_value(ValueJob &job, X87Stack st)
 {
-    if (more == 0) {
-        uint64_t v = exact_value(a, n.nfrac, n.exp, n.down);
-        if (!v)
-            v = one_division(a, n.nfrac, n.exp, n.down);
-        if (v)
-            return v;
-    }
-    int lead = n.nint - leading_zeros(n.digits, n.nint, n.frac, n.nfrac);
-    ValueJob job = {a, d, more, lead, n.nfrac, n.exp, n.down, 0};
     x87_run_on(st, value_job, &job);
     return job.r;
 }
@@ -471,8 +460,24 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         (uint64_t)hi * (uint32_t)P10U[nfrac - 8] + value4(w2) * (uint32_t)P10U[nfrac - 12] + t;
     int exp = (e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0');
     f64 sign = s0 == '-' ? F64_SIGN : 0;
-    Form n = {ch + pt - 1, f, 1, nfrac, exp, e[1] == '-'};
-    *r = a == 0 ? sign : sign | value_of(n, a, nullptr, 0, st);
+    if (a == 0) {
+        *r = sign;
+        return true;
+    }
+    /* Of value_fast()'s paths only the one division can apply to 13 to 15
+       digits after the point (exact_value() gives the same where it does),
+       and only without an exponent. */
+    uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
+    if (v) {
+        *r = sign | v;
+        return true;
+    }
+    ValueJob job = {
+        a,           nullptr,
+        0,           ch[pt - 1] != '0' ? 1 : 1 - leading_zeros(ch + pt - 1, 1, f, nfrac),
+        nfrac,       exp,
+        e[1] == '-', 0};
+    *r = sign | x87_value(job, st);
     return true;
 }
 
@@ -535,8 +540,17 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
        0 x inf). */
     if (a == 0 && more == 0)
         return sign;
-    Form n = {digits, frac, nint, nfrac, exp, down};
-    return sign | value_of(n, a, ni < nint ? digits + ni : frac + nf, more, st);
+    if (more == 0) {
+        uint64_t v = value_fast(a, nfrac, exp, down);
+        if (v)
+            return sign | v;
+    }
+
+    ValueJob job = {a,     ni < nint ? digits + ni : frac + nf,
+                    more,  nint - leading_zeros(digits, nint, frac, nfrac),
+                    nfrac, exp,
+                    down,  0};
+    return sign | x87_value(job, st);
 }
 
 /*
