@@ -103,6 +103,10 @@ def main():
         if part in files:
             v = re.search(pattern, text(part))
             seen.append((part, v.group(1) if v else "no version", want))
+    if kind == "win32" and "bin/fantomio-probe.exe" in files:
+        # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
+        v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
+        seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
     if kind == "win32" and "bin/FANTOMIO.dll" in files:
         found = dll_versions(files["bin/FANTOMIO.dll"])
         for what in ("fixed file version", "fixed product version",

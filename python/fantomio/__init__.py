@@ -35,7 +35,7 @@ import platform
 import struct
 from typing import Optional, Union
 
-from ._exports import EXPORTS, WHAT
+from ._exports import CTYPES, EXPORTS, WHAT
 from ._version import __version__
 
 __all__ = ["FantomioError", "Library", "library", "library_file", "library_path", "load",
@@ -85,11 +85,11 @@ def library_path(system=None, bits=None):
     return beside if os.path.isfile(beside) else name
 
 
-# Argument and result types of the export table: ctypes type, Python type.
+# Argument and result types of the export table: ctypes type (named by the
+# table, "c_double" or "POINTER(c_double)"), Python type.
 _INT_RANGE = range(-2**31, 2**31)
-_CTYPE = {"int": ctypes.c_int32, "double": ctypes.c_double, "single": ctypes.c_float,
-          "text": ctypes.c_char_p, "double*": ctypes.POINTER(ctypes.c_double),
-          "single*": ctypes.POINTER(ctypes.c_float)}
+_CTYPE = {t: ctypes.POINTER(getattr(ctypes, c[8:-1])) if c.startswith("POINTER(")
+          else getattr(ctypes, c) for t, c in CTYPES.items()}
 _PYTYPE = {"int": int, "double": float, "single": float, "text": str,
            "double*": float, "single*": float}
 _TEXT_ARG = Optional[Union[str, bytes]]

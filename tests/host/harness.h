@@ -1,6 +1,6 @@
 /*
  * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, the raw call of tools/rawcall.h, access to the x87
+ * and say what failed, the raw call of probe/rawcall.h, access to the x87
  * and SSE control and status registers, and the bits of values.
  */
 #ifndef FANTOMIO_TESTS_HOST_HARNESS_H
@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "tools/rawcall.h"
+#include "probe/rawcall.h"
 
 extern int g_passed, g_failed;
 extern const char *g_context; /* printed with every failure */

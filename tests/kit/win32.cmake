@@ -80,11 +80,19 @@ else()
     "echo 'no ${FANTOMIO_FPC_DIR}/ppc386: run tools/install-deps.sh --test'; exit 1")
 endif()
 
+# A device with other channel counts, whose channels the probe must learn
+# from the DLL.
+add_library(fantomio-other-device SHARED other_device.c)
+set_target_properties(fantomio-other-device PROPERTIES PREFIX "" C_STANDARD 99)
+target_link_options(fantomio-other-device PRIVATE -Wl,--kill-at -static-libgcc)
+
 # The probe: every command and format, every export, the exit status and
-# messages of bad input, watch's samples parsed and watch under a terminal.
+# messages of bad input, watch's samples parsed and watch under a terminal,
+# output to a closed pipe and to a full disk, and the project's version.
 add_test(NAME kit_probe
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/probe_test.py $<TARGET_FILE:fantomio-probe>
-          $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md)
+          $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md ${PROJECT_VERSION}
+          $<TARGET_FILE:fantomio-other-device>)
 set_tests_properties(kit_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 
 # The worked examples of docs/examples.md (C and Pascal), built and run.

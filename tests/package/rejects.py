@@ -86,6 +86,13 @@ def main():
          f"the archive's name says {other}, want {version}"),
     ]
     if win32:
+        # The probe's version text, its last digit changed (the length kept).
+        probe_other = version[:-1] + ("1" if version[-1] != "1" else "2")
+        cases.append(("another version in the probe", base,
+                      edit(files, "bin/fantomio-probe.exe",
+                           lambda d: d.replace(f"fantomio-probe {version}\0".encode(),
+                                               f"fantomio-probe {probe_other}\0".encode())),
+                      f"bin/fantomio-probe.exe says {probe_other}, want {version}"))
         cases.append(("another version in the DLL's resource", base,
                       edit(edit(files, lib, bump_dll), "python/fantomio/FANTOMIO.dll", bump_dll),
                       "bin/FANTOMIO.dll (fixed file version) says"))
