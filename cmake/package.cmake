@@ -57,11 +57,6 @@ install(FILES ${pkg}/FANTOMIOConfig.cmake ${pkg}/FANTOMIOConfigVersion.cmake
 configure_file(cmake/fantomio.pc.in ${pkg}/fantomio.pc @ONLY)
 install(FILES ${pkg}/fantomio.pc DESTINATION lib/pkgconfig)
 
-# Debian's own Python, which the module's tests and the package tests run:
-# pytest, setuptools and wheel come from its packages.
-find_program(FANTOMIO_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(FANTOMIO_PYTHON NAMES python3 REQUIRED)
-
 # The Python module, put together in the build folder with its version
 # (the tests run it there), and installed with the library beside it.
 set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
