@@ -15,7 +15,6 @@ usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--clang C] [--lld-link L] [--dllt
                         [--nm N]
 """
 import argparse
-import ctypes
 import glob
 import hashlib
 import os
@@ -26,9 +25,6 @@ import sys
 import tarfile
 import tempfile
 import zipfile
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
-import exports_ref  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from tally import Tally  # noqa: E402
