@@ -36,6 +36,9 @@ import time
 
 import exports_ref
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
+
 PROBE, DLL, MD = (os.path.abspath(p) for p in sys.argv[1:4])
 VERSION = sys.argv[4]
 OTHER = os.path.abspath(sys.argv[5])
@@ -524,7 +527,6 @@ def main():
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     checks = [check_every_export, check_watch_csv, check_watch_json, check_watch_text,
               check_watch_pty, check_environment, check_closed_pipe, check_full_disk]
-    fails, failed = [], 0
     try:
         distinct = list(dict.fromkeys(args for args, _, _ in CASES))
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
@@ -532,19 +534,14 @@ def main():
             found = list(pool.map(collect, checks))
     finally:
         keep.kill()
+    tally = Tally("probe")
     for args, code, want in CASES:
         why = check_case(args, code, want, results[args])
-        if why:
-            rc, stdout, stderr = results[args]
-            fails.append(f"probe {args}: {why}\n--- stdout\n{stdout}--- stderr\n{stderr}")
-            failed += 1
-    for f in found:
-        fails += f
-        failed += bool(f)
-    for f in fails:
-        print("FAIL", f)
-    print(f"probe: {len(CASES) + len(checks) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        rc, stdout, stderr = results[args]
+        tally.check(not why, f"probe {args}: {why}\n--- stdout\n{stdout}--- stderr\n{stderr}")
+    for problems in found:
+        tally.check(problems)
+    return tally.done()
 
 
 sys.exit(main())
