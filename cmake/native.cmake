@@ -12,7 +12,7 @@ add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
 
 # The benchmark's code paths on the native core, for callgrind
-# (bench/profile.sh).
+# (tools/profile.sh).
 add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
 target_link_libraries(native_profile PRIVATE fantomio_core)
 

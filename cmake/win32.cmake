@@ -70,8 +70,7 @@ function(fantomio_host name)
   add_dependencies(${name} FANTOMIO)
 endfunction()
 
-fantomio_host(fantomio-probe tools/probe.cpp tools/rawcall.cpp)
-target_link_libraries(fantomio-probe PRIVATE version)   # GetFileVersionInfo
+add_subdirectory(probe)
 
 add_subdirectory(tests/host)
 add_subdirectory(tests/coverage)

@@ -273,7 +273,7 @@ inline const f64 &in_place(const DoubleArg &a)
 #define DEF_N_T(fam, name, o)                                                                      \
     ENTRY(N_T, fam, name, const char *, (const char *x)) { return texts::name_of_text<op::o>(x); }
 
-#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
     FANTOMIO_SHAPE_CHECK(shape);                                                                   \
     DEF_##shape(fam, name, o)
 FANTOMIO_EXPORT_TABLE

@@ -88,6 +88,6 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 
 #define ROW_1(shape, name, o) DEF_##shape(name, o)
 #define ROW_0(shape, name, o)
-#define FANTOMIO_E(shape, fam, name, o, so) ROW_##so(shape, name, o)
+#define FANTOMIO_E(shape, fam, name, stem, o, so) ROW_##so(shape, name, o)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E

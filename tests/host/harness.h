@@ -1,7 +1,8 @@
 /*
  * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, the raw call of tools/rawcall.h, access to the x87
- * and SSE control and status registers, and the bits of values.
+ * and say what failed, the raw call of probe/rawcall.h, access to the x87
+ * and SSE control and status registers, the bits of values and those of
+ * the special values (NaNs, infinities, denormals, -0.0).
  */
 #ifndef FANTOMIO_TESTS_HOST_HARNESS_H
 #define FANTOMIO_TESTS_HOST_HARNESS_H
@@ -14,7 +15,7 @@
 
 #include <string>
 
-#include "tools/rawcall.h"
+#include "probe/rawcall.h"
 
 extern int g_passed, g_failed;
 extern const char *g_context; /* printed with every failure */
@@ -85,6 +86,23 @@ static inline float fval(uint32_t b)
     memcpy(&f, &b, 4);
     return f;
 }
+
+/* Bits of the special values the tests pass and expect. */
+// clang-format off
+const uint64_t QNAN    = 0x7FF8000000000000ull; /* the default quiet NaN */
+const uint64_t NQNAN   = 0xFFF8000000000000ull;
+const uint64_t SNAN_D  = 0x7FF0000000000001ull; /* signalling */
+const uint64_t SNAN_Q  = 0x7FF8000000000001ull; /* SNAN_D made quiet */
+const uint64_t NSNAN_D = 0xFFF4000000000000ull; /* signalling, negative, another payload */
+const uint64_t PINF    = 0x7FF0000000000000ull;
+const uint64_t NINF    = 0xFFF0000000000000ull;
+const uint64_t DENORM  = 0x0000000000000001ull; /* the least denormal */
+const uint64_t NDENORM = 0x800FFFFFFFFFFFFFull; /* the negative denormal of most magnitude */
+const uint64_t NEG0    = 0x8000000000000000ull; /* -0.0 */
+const uint32_t F_SNAN    = 0x7F800001u;         /* singles: signalling */
+const uint32_t F_DENORM  = 0x00000001u;
+const uint32_t F_NDENORM = 0x807FFFFFu;
+// clang-format on
 
 /* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
 void extended_of_double(uint64_t d, uint8_t out[10]);
