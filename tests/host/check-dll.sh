@@ -3,9 +3,13 @@
 # directory, a relocation table, the module name FANTOMIO.dll; marked as
 # relocatable, DEP-compatible and free of SEH handlers, with a read-only
 # resource section; and no string instruction in its code, whose direction
-# a careless host's direction flag would reverse.
+# a careless host's direction flag would reverse.  Given the same DLL
+# linked with its symbols as well, that it holds no code of the tests: no
+# function that only the tests and tools call on the core, and no fallback
+# marker.
 set -u
 dll=$1
+symbols=${2:-}
 dump=$(i686-w64-mingw32-objdump -p "$dll") || exit 1
 headers=$(i686-w64-mingw32-objdump -h "$dll") || exit 1
 code=$(i686-w64-mingw32-objdump -d "$dll") || exit 1
@@ -41,6 +45,13 @@ check $? "the .rsrc section is writable:$(printf '%s' "$rsrc" | tr -s ' \t' ' ')
 strings=$(printf '%s\n' "$code" | awk -F'\t' '$3 ~ /^(rep[a-z]* +)?(movs|stos|lods|scas|cmps)[bwld]?( |$)/ && $3 !~ /%xmm/ { print $1 $3 }')
 [ -z "$strings" ]
 check $? "string instructions in the code: $(printf '%s\n' "$strings" | head -n 8 | tr -s ' \t' ' ' | paste -sd';' -)"
+
+if [ -n "$symbols" ]; then
+  names=$(i686-w64-mingw32-nm -C --defined-only "$symbols" | cut -d' ' -f3-) || exit 1
+  tests_only=$(printf '%s\n' "$names" | grep -E '^(HEUREDEFRACTION|HORLOGELOCALE|clock_source|JOURDEDATE|FRACTIONDEHEURE|CHAINEDENOMBRE|NOMBREDECHAINE)\(|fallback' | sort -u)
+  [ -z "$tests_only" ]
+  check $? "code of the tests in the DLL: $(printf '%s\n' "$tests_only" | paste -sd';' -)"
+fi
 
 echo "DLL checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
