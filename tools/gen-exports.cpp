@@ -2,6 +2,7 @@
  * Writes what the export table decides, so that nothing a host reads can
  * drift from the entry points:
  *   gen-exports def     the module definition (exports/fantomio.def)
+ *   gen-exports def64   that of the 64-bit DLL (exports/fantomio64.def)
  *   gen-exports implib  the module definition of the GNU import library
  *                       (exports/fantomio-implib.def)
  *   gen-exports msvc    the same without the register family, for
@@ -21,6 +22,7 @@
 #include "exports/operations.h"
 #include "exports/shapes.h"
 #include "exports/table.h"
+#include "exports/x64.h"
 
 namespace {
 
@@ -117,6 +119,31 @@ void write_def()
         std::string a = alias_of(e);
         if (!a.empty())
             printf("  %s = x_%s\n", a.c_str(), e.name);
+    }
+}
+
+/* The 64-bit DLL: the function of an export (exports/x64.h), the row of
+   its operation and shape that libfantomio.so has, or its own. */
+const Export &function_of(const Export &e)
+{
+    if (x64::keeps_result(e.shape, e.result))
+        return e;
+    for (const Export &f : EXPORTS)
+        if (f.so && !strcmp(f.op, e.op) && !strcmp(f.shape, e.shape))
+            return f;
+    die(std::string(e.name) + ": no row of its operation in the C convention (so 1)");
+}
+
+void write_def64()
+{
+    printf("; FANTOMIO.dll exports, 64-bit. Written by tools/gen-exports from exports/table.h.\n");
+    printf("LIBRARY FANTOMIO.dll\nEXPORTS\n");
+    for (const Export &e : EXPORTS)
+        printf("  %s = x_%s\n", e.name, function_of(e).name);
+    for (const Export &e : EXPORTS) {
+        std::string a = alias_of(e);
+        if (!a.empty())
+            printf("  %s = x_%s\n", a.c_str(), function_of(e).name);
     }
 }
 
@@ -739,7 +766,7 @@ int main(int argc, char **argv)
 {
     // clang-format off
     static const struct { const char *kind; void (*write)(); } KINDS[] = {
-        {"def", write_def}, {"implib", [] { write_implib(false); }},
+        {"def", write_def}, {"def64", write_def64}, {"implib", [] { write_implib(false); }},
         {"msvc", [] { write_implib(true); }}, {"md", write_md}, {"h", write_h},
         {"pas", write_pas}, {"py", write_py},
     };
@@ -755,6 +782,6 @@ int main(int argc, char **argv)
     } catch (int) {
         return 1;
     }
-    fprintf(stderr, "usage: gen-exports def|implib|msvc|md|h|pas|py\n");
+    fprintf(stderr, "usage: gen-exports def|def64|implib|msvc|md|h|pas|py\n");
     return 2;
 }

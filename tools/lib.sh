@@ -23,7 +23,7 @@ install_missing() {
     $(printf '%s\n' "${need[@]}" | sort -u) >/dev/null
 }
 
-# build DIR win32|native|fuzz [TARGET...]: configures DIR once (a folder
+# build DIR win32|win64|native|fuzz [TARGET...]: configures DIR once (a folder
 # already configured keeps its settings) and builds the targets, or all.
 build() {
   local dir=$1 kind=$2 args=()
@@ -31,6 +31,7 @@ build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     case $kind in
       win32) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
+      win64) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
       fuzz) args=(-DFANTOMIO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang) ;;
     esac
   fi
