@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
-# native unit and differential tests, the win32 hosts under Wine, and a
-# short fuzzing run.  Ends with one line "N passed, N failed".
+# native unit and differential tests, the win32 and win64 hosts under Wine,
+# and a short fuzzing run.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
@@ -20,9 +20,10 @@ tally() {   # tally LOG: add up one ctest run
   passed=$((passed + t - f)); failed=$((failed + f))
 }
 log=$(mktemp -d)
-for b in native win32; do
+for b in native win32 win64; do
   echo "== $b tests"
-  (cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
+  ([ $b != win64 ] || . tools/wine-env.sh win64
+   cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
   tally "$log/$b"
 done
 if [ -x tools/fuzz.sh ]; then

@@ -14,7 +14,11 @@
 
 #include <string>
 
+#if defined(__x86_64__)
+#include "tests/host64/call.h"
+#else
 #include "tools/rawcall.h"
+#endif
 
 extern int g_passed, g_failed;
 extern const char *g_context; /* printed with every failure */
@@ -86,7 +90,8 @@ static inline float fval(uint32_t b)
     return f;
 }
 
-/* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
+/* The 80-bit form of a double, as an exact widening gives it, NaNs as
+   they are (the x87's load of a double quiets a signalling one). */
 void extended_of_double(uint64_t d, uint8_t out[10]);
 
 /* The double an 80-bit value holds, when it holds one exactly (else false). */
@@ -106,6 +111,19 @@ std::string quoted(const char *s);
 /* Days from 30 December 1899 to a Gregorian date, counted independently of
    the DLL, for checking its clock readings. */
 int32_t days_since_1899_12_30(int y, int m, int d);
+
+/* A double result as a host reads it: the 32-bit DLL returns it on the
+   x87, whose load quiets a signalling NaN; the 64-bit DLL returns it in
+   XMM0 bit for bit. */
+static inline uint64_t returned(uint64_t d)
+{
+#if defined(__x86_64__)
+    return d;
+#else
+    bool nan = (d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
+    return nan ? d | 0x0008000000000000ull : d;
+#endif
+}
 
 int report(const char *group); /* prints "N passed, N failed"; exit code */
 
