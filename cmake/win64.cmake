@@ -24,3 +24,4 @@ target_link_libraries(FANTOMIO PRIVATE kernel32 gcc)
 fantomio_dll_resources(FANTOMIO)
 
 add_subdirectory(tests/host64)
+add_subdirectory(bench)
