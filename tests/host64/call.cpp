@@ -1,5 +1,6 @@
 // The call of an entry point for 64-bit hosts (tests/host64/call.h), and
-// the parts of tests/host/invoke.h that lay a call out: here a typed call.
+// raw_call_of() of tests/host/invoke.h, which lays a call out: here the
+// arguments and signature of a typed call.
 #include "tests/host64/call.h"
 
 #include <stddef.h>
@@ -229,16 +230,4 @@ RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *arg
     for (int i = 0; e.args[i] && i < 2; ++i)
         c.argv[i] = argv[i];
     return c;
-}
-
-Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
-{
-    RawCall c = raw_call_of(fn, e, argv, nullptr);
-    raw_call(&c);
-    Result r;
-    r.eax = c.out_eax;
-    memcpy(r.st0, c.st0, 10);
-    r.popped = c.popped;
-    r.tags = c.fpu_tags;
-    return r;
 }
