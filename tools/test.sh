@@ -22,8 +22,7 @@ tally() {   # tally LOG: add up one ctest run
 log=$(mktemp -d)
 for b in native win32 win64; do
   echo "== $b tests"
-  ([ $b != win64 ] || . tools/wine-env.sh win64
-   cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
+  (cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
   tally "$log/$b"
 done
 if [ -x tools/fuzz.sh ]; then
