@@ -7,7 +7,7 @@
  * entries.cpp uses, and the C++ library's conversions are there to hold
  * them against.
  *
- * Clock paths read a fixed clock (horloge_source), so that what is counted
+ * Clock paths read a fixed clock (clock_source), so that what is counted
  * is the arithmetic around the reading and not the platform's clock.
  */
 #include <charconv>
@@ -32,7 +32,7 @@ static uint64_t bits(double d)
     return b;
 }
 
-static HorlogeLecture fixed_clock(void) { return {2026, 12, 22, 14, 35, 7, 123}; }
+static ClockReading fixed_clock(void) { return {2026, 12, 22, 14, 35, 7, 123}; }
 
 /* Core operations and clock channels: their results as bits. */
 PATH p_ea3(long n)
@@ -134,7 +134,7 @@ FROM_TEXT(D250, digits250)
 int main(int argc, char **argv)
 {
     long n = argc > 1 ? atol(argv[1]) : 100000;
-    horloge_source(fixed_clock);
+    clock_source(fixed_clock);
     static const int SPANS[3] = {20, 100, 308}, DIGITS[6] = {1, 15, 19, 20, 60, 250};
     for (int k = 0; k < 3; k++)
         random_doubles(spans[k], SPANS[k]);

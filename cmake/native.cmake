@@ -1,14 +1,18 @@
 # Native build: the portable core, its unit tests and the generators.
 find_package(GTest REQUIRED)
 
+# The portable core as the tests build it (FANTOMIO_TEST_BUILD): its
+# fallback markers count (fp/coverage.h) and a test can fix its clock.
+# libfantomio.so, like the DLL, has neither.
 add_library(fantomio_core STATIC ${CORE_SOURCES})
+target_compile_definitions(fantomio_core PUBLIC FANTOMIO_TEST_BUILD)
 
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
 
 # The benchmark's code paths on the native core, for callgrind
-# (bench/profile.sh).
+# (tools/profile.sh).
 add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
 target_link_libraries(native_profile PRIVATE fantomio_core)
 
@@ -34,5 +38,6 @@ add_custom_target(regen ${regen_commands} DEPENDS gen-exports
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/diff)
+add_subdirectory(tests/coverage)
 add_subdirectory(tests/kit)
 add_subdirectory(tests/tree)

@@ -10,8 +10,9 @@
 #               libfantomio.so                                     (native)
 #   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
 #   lib/pkgconfig/fantomio.pc
-#   python/     the module fantomio (pyproject.toml), the library beside it
-#   docs/       the export reference, the device, the walkthroughs
+#   python/     the module fantomio as a wheel, the library inside it
+#   docs/       the export reference, the device, the walkthroughs, the
+#               examples, the probe
 #   README.md
 #
 # Every part takes its version from project() in CMakeLists.txt.
@@ -24,7 +25,9 @@ if(WIN32)
   set(FANTOMIO_LIBRARY_FILE bin/FANTOMIO.dll)
   set(FANTOMIO_PC_WHAT "FANTOMIO.dll, the driver of the Appareil fictif (32-bit Windows)")
   set(FANTOMIO_PC_LIBS "-lFANTOMIO")
+  set(FANTOMIO_WHEEL_PLATFORM win32)
   set(library $<TARGET_FILE:FANTOMIO>)
+  set(library_target FANTOMIO)
   install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
@@ -37,7 +40,9 @@ else()
   set(FANTOMIO_LIBRARY_FILE lib/libfantomio.so)
   set(FANTOMIO_PC_WHAT "libfantomio.so, the driver of the Appareil fictif (the cdecl entry points)")
   set(FANTOMIO_PC_LIBS "-lfantomio")
+  set(FANTOMIO_WHEEL_PLATFORM linux_${CMAKE_SYSTEM_PROCESSOR})
   set(library $<TARGET_FILE:fantomio>)
+  set(library_target fantomio)
   install(FILES ${library} DESTINATION lib)
   set(CPACK_GENERATOR TGZ)
 endif()
@@ -57,24 +62,31 @@ install(FILES ${pkg}/FANTOMIOConfig.cmake ${pkg}/FANTOMIOConfigVersion.cmake
 configure_file(cmake/fantomio.pc.in ${pkg}/fantomio.pc @ONLY)
 install(FILES ${pkg}/fantomio.pc DESTINATION lib/pkgconfig)
 
-# Debian's own Python, which the module's tests and the package tests run:
-# pytest, setuptools and wheel come from its packages.
-find_program(FANTOMIO_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(FANTOMIO_PYTHON NAMES python3 REQUIRED)
-
 # The Python module, put together in the build folder with its version
-# (the tests run it there), and installed with the library beside it.
+# (the tests run it there), and packed with the library inside it into a
+# wheel, which the package carries: pip installs it as it stands, building
+# nothing in the package's folder.
 set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
-foreach(file pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+foreach(file ${python_files})
   configure_file(python/${file} ${FANTOMIO_PYTHON_DIR}/${file} COPYONLY)
 endforeach()
 configure_file(python/fantomio/_version.py.in ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py @ONLY)
-install(FILES ${FANTOMIO_PYTHON_DIR}/pyproject.toml DESTINATION python)
-install(FILES ${FANTOMIO_PYTHON_DIR}/fantomio/__init__.py ${FANTOMIO_PYTHON_DIR}/fantomio/_exports.py
-              ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py ${library}
-  DESTINATION python/fantomio)
+list(TRANSFORM python_files PREPEND ${FANTOMIO_PYTHON_DIR}/)
+set(wheel ${FANTOMIO_PYTHON_DIR}/dist/fantomio-${PROJECT_VERSION}-py3-none-${FANTOMIO_WHEEL_PLATFORM}.whl)
+add_custom_command(OUTPUT ${wheel}
+  COMMAND ${FANTOMIO_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make-wheel.py ${FANTOMIO_PYTHON_DIR} ${library}
+          ${FANTOMIO_WHEEL_PLATFORM} ${FANTOMIO_PYTHON_DIR}/dist
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-wheel.py ${python_files}
+          ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py ${library_target}
+  COMMENT "the Python module's wheel" VERBATIM)
+add_custom_target(python_wheel ALL DEPENDS ${wheel})
+install(FILES ${wheel} DESTINATION python)
 
-install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+# The pages for host authors (the maintainers' and the benchmark's stay in
+# the tree).
+install(FILES docs/device.md docs/examples.md docs/exports.md docs/linux.md docs/probe.md
+              docs/windows.md DESTINATION docs)
 configure_file(cmake/package-readme.md.in ${pkg}/README.md @ONLY)
 install(FILES ${pkg}/README.md DESTINATION .)
 

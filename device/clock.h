@@ -15,25 +15,20 @@
 #include "fp/ieee.h"
 
 /* A clock reading, as the platform gives it; fields are not checked. */
-struct HorlogeLecture {
-    uint16_t annee, mois, jour;
-    uint16_t heure, minute, seconde, milli;
+struct ClockReading {
+    uint16_t year, month, day;
+    uint16_t hour, minute, second, milli;
 };
 
-/* Hour, minute, second and millisecond split out of a fraction. */
-struct HeureParts {
-    uint16_t heure, minute, seconde, milli;
-};
+#if defined(FANTOMIO_TEST_BUILD)
+/* The clock of the test builds: a test installs a fixed reading, null
+   restores the real one.  The product reads the platform's clock alone. */
+typedef ClockReading (*ClockSource)(void);
+void clock_source(ClockSource src);
+#endif
 
-/* Clock source; tests install a fixed reading, null restores the real one. */
-typedef HorlogeLecture (*HorlogeSource)(void);
-void horloge_source(HorlogeSource src);
-
-HorlogeLecture HORLOGELOCALE(void);
-
-int32_t JOURDEDATE(uint16_t annee, uint16_t mois, uint16_t jour);
+int32_t JOURDEDATE(uint16_t year, uint16_t month, uint16_t day);
 f64 FRACTIONDEHEURE(uint16_t h, uint16_t m, uint16_t s, uint16_t ms);
-HeureParts HEUREDEFRACTION(f64 x);
 
 uint16_t SECONDEDANSMIN(void);
 uint32_t SECONDEDANSJOUR(void);

@@ -1,11 +1,16 @@
 /*
- * The channel number of a double argument: the rule of the real-indexed and
- * text entry points, on the double's bits with integer instructions only,
- * so that no host setting rounds it and nothing is raised.
+ * The channel number of a double argument, by the rule of the real-indexed
+ * and text entry points: on the double's bits with integer instructions
+ * (channel_of_f64()), which no host setting rounds and which raise
+ * nothing; or, for an entry point whose result takes an x87 register
+ * anyway, by FLD and FISTP, where the host's control word makes their
+ * rounding the rule's (channel_of_arg()).
  */
 #ifndef FANTOMIO_EXPORTS_CHANNEL_H
 #define FANTOMIO_EXPORTS_CHANNEL_H
 
+#include "fp/controlword.h"
+#include "fp/coverage.h"
 #include "fp/ieee.h"
 
 /*
@@ -66,17 +71,17 @@ static __attribute__((noinline)) int32_t channel_of_arg_by_rule(const f64 &x)
     return channel_of_f64(x);
 }
 
+/* Measured slower: a whole-number argument taken from its bits by integer
+   instructions, without FNSTCW or FLD (stdebdouble(1.0): 6.0 ns, against 4.4). */
 static inline int32_t channel_of_arg(const f64 &x)
 {
     uint16_t m;
-    uint32_t cw, hi;
-    /* a 16-bit load of the 16-bit store: a wider one would wait for it */
-    __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
+    uint32_t cw = x87_control_word(m), hi;
     __builtin_memcpy(&hi, (const char *)&x + 4, 4);
     hi &= 0x7FFFFFFFu;
     if (hi < 0x3FE00000u) /* below 0.5: zeros and denormals too */
         return 0;
-    if (__builtin_expect((cw & 0x0C20) == 0x0020 && hi < 0x41D00000u, 1)) {
+    if (__builtin_expect(x87_rounds_as_the_rule(cw) && hi < 0x41D00000u, 1)) {
         const f64 *at = &x;
         long double v;
         int32_t c;
@@ -84,6 +89,8 @@ static inline int32_t channel_of_arg(const f64 &x)
         __asm__("fistpl %0" : "=m"(c) : "t"(v) : "st");
         return c;
     }
+    FALLBACK_WHEN(!x87_rounds_as_the_rule(cw), channel_control_word);
+    FALLBACK_WHEN(hi >= 0x41D00000u, channel_magnitude);
     return channel_of_arg_by_rule(x);
 }
 #else

@@ -4,12 +4,17 @@
  * Each shape below says how an entry point of that shape takes its
  * arguments and gives its result; each family says who pops the stack.
  * Doubles and singles are taken from the stack as bit patterns (DoubleArg,
- * SingleArg), and no value passes through a floating-point instruction that the host's
- * control word could round or that could raise an exception.  Results are
- * loaded onto the x87 stack, which the precision and rounding modes do not
- * touch: ordinary values straight from where they lie; denormals and
- * signalling NaNs, which a load of their own format would signal, from
- * their extended form (an FLD of an 80-bit operand raises nothing).
+ * SingleArg).  Two roundings are the x87's, on purpose, and only after
+ * the host's control word has been read and found to round as the rule
+ * does (fp/controlword.h), for operands that raise nothing: the channel
+ * of an entry point whose result takes an x87 register anyway (FLD and
+ * FISTP, exports/channel.h), and a single result narrowed from a double
+ * (FST, ret_single()).  Under any other word, and for every other value,
+ * integer instructions do the work.  Results are loaded onto the x87
+ * stack, which the precision and rounding modes do not touch: ordinary
+ * values straight from where they lie; denormals and signalling NaNs,
+ * which a load of their own format would signal, from their extended form
+ * (an FLD of an 80-bit operand raises nothing).
  *
  * Internal symbols are "_x_<name>"; the module definition exports them
  * under their own names.
@@ -19,6 +24,8 @@
 #include "exports/ops.h"
 #include "exports/table.h"
 #include "exports/texts.h"
+#include "fp/controlword.h"
+#include "fp/coverage.h"
 
 namespace {
 
@@ -89,6 +96,8 @@ inline long double ret_f64(const f64 &b)
     }
     return ret_f64_other(b);
 }
+/* A whole number through FILD; FLDZ and FLD1 for ebdouble's 0 and 1 measured
+   the same (stdebdouble(1.0): 4.4 ns). */
 inline long double ret_f64(Double d)
 {
     long double r;
@@ -123,10 +132,9 @@ inline long double ret_single(op::Single s)
     if (!s.wide)
         return ret_f32(s.bits);
     uint16_t m;
-    uint32_t cw, hi;
-    __asm__("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(m));
+    uint32_t cw = x87_control_word(m), hi;
     __builtin_memcpy(&hi, (const char *)s.wide + 4, 4);
-    if (__builtin_expect((cw & 0x0C20) == 0x0020 &&
+    if (__builtin_expect(x87_rounds_as_the_rule(cw) &&
                              (hi & 0x7FFFFFFFu) - 0x38100000u < 0x47E00000u - 0x38100000u,
                          1)) {
         long double r;
@@ -134,6 +142,8 @@ inline long double ret_single(op::Single s)
         __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(*s.wide));
         return r;
     }
+    FALLBACK_WHEN(!x87_rounds_as_the_rule(cw), single_control_word);
+    FALLBACK_WHEN((hi & 0x7FFFFFFFu) - 0x38100000u >= 0x47E00000u - 0x38100000u, single_range);
     return ret_f32_of(*s.wide);
 }
 
@@ -263,7 +273,7 @@ inline const f64 &in_place(const DoubleArg &a)
 #define DEF_N_T(fam, name, o)                                                                      \
     ENTRY(N_T, fam, name, const char *, (const char *x)) { return texts::name_of_text<op::o>(x); }
 
-#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
     FANTOMIO_SHAPE_CHECK(shape);                                                                   \
     DEF_##shape(fam, name, o)
 FANTOMIO_EXPORT_TABLE

@@ -25,7 +25,10 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 }   // namespace
 
 #if defined(_WIN64)
-#define EXPORT extern "C"
+/* The whole-program link (cmake/win64.cmake) keeps what is marked so and
+   what the entry point reaches: the module definition's names, which it
+   does not see. */
+#define EXPORT extern "C" __attribute__((externally_visible))
 #else
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #endif
@@ -151,14 +154,14 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 #define ROW64_11(shape, name, o) DEF_##shape(name, o)
 #define ROW64_01(shape, name, o) DEF_##shape(name, o)
 #define ROW64_00(shape, name, o)
-#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
     static_assert(KEEPS_##shape == x64::keeps_result(#shape, FANTOMIO_SHAPE_RESULT(shape)),        \
                   #shape ": KEEPS_" #shape " is not what exports/x64.h says");                     \
     ROW64(shape, x_##name, o, so, KEEPS_##shape)
 #else
 #define ROW_1(shape, name, o) DEF_##shape(name, o)
 #define ROW_0(shape, name, o)
-#define FANTOMIO_E(shape, fam, name, o, so) ROW_##so(shape, name, o)
+#define FANTOMIO_E(shape, fam, name, stem, o, so) ROW_##so(shape, name, o)
 #endif
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E

@@ -5,12 +5,14 @@
  * argument kinds in declaration order and its result kind.  A family says
  * how a call lays those out and who removes them.  The entry points'
  * conventions (conventions.h), the module definitions, the export
- * reference and the host kit (tools/gen-exports), the probe's calls and
- * the test hosts' raw calls all follow from these and the rules below.
+ * reference and the host kit with their prose on the families
+ * (tools/gen-exports), the probe's calls and the test hosts' raw calls all
+ * follow from these tables and the rules below.
  *
  * Kinds: i integer (signed 32-bit), d double, f single, t text (pointer to
  * a zero-terminated 8-bit string), p pointer to double; results also P
- * (pointer to double) and Q (pointer to single).
+ * (pointer to double) and Q (pointer to single).  How each is written:
+ * FANTOMIO_KIND_TABLE.
  *
  * FANTOMIO_SHAPE_<shape> is: args, result, and for the register family the
  * integer and pointer arguments in registers and whether the callee removes
@@ -55,20 +57,42 @@
 // clang-format on
 
 /*
- * REG register: the first three integer and pointer arguments in EAX, EDX,
- *     ECX, in declaration order; double and single arguments on the stack,
- *     pushed in declaration order (the last nearest the return address);
- *     the callee removes them.
- * STD stdcall: every argument on the stack, pushed last to first (the first
- *     nearest the return address); the callee removes them.
- * CDC cdecl: as stdcall, but the caller removes them.  Every "_c" name also
- *     has a decorated alias (type_word() below).
+ * The kinds, one line each: the code the shapes use; bytes on the stack;
+ * whether it is floating point (never in a register; a result in ST(0),
+ * others in EAX); its word in a decorated alias; and how each host and
+ * tool writes it: C, Pascal, the export reference (and the Python
+ * module), ctypes, the probe's declarations.
  */
+/*                code bytes fp alias      C                 Pascal       reference  ctypes               probe */
 // clang-format off
-#define FANTOMIO_FAMILY_TABLE                                               \
-    FANTOMIO_FAMILY(REG, "register")                                        \
-    FANTOMIO_FAMILY(STD, "stdcall")                                         \
-    FANTOMIO_FAMILY(CDC, "cdecl")
+#define FANTOMIO_KIND_TABLE                                                                                            \
+    FANTOMIO_KIND('i', 4,    0, "LONGINT", "int ",           "LongInt",   "int",     "c_int32",           "int ")      \
+    FANTOMIO_KIND('d', 8,    1, "DOUBLE",  "double ",        "Double",    "double",  "c_double",          "double ")   \
+    FANTOMIO_KIND('f', 4,    1, "SINGLE",  "float ",         "Single",    "single",  "c_float",           "single ")   \
+    FANTOMIO_KIND('t', 4,    0, "PCHAR",   "const char *",   "PAnsiChar", "text",    "c_char_p",          "text ")     \
+    FANTOMIO_KIND('p', 4,    0, "PDOUBLE", "const double *", "PDouble",   "double*", "POINTER(c_double)", "double *")  \
+    FANTOMIO_KIND('P', 4,    0, "PDOUBLE", "double *",       "PDouble",   "double*", "POINTER(c_double)", "double *")  \
+    FANTOMIO_KIND('Q', 4,    0, "PSINGLE", "float *",        "PSingle",   "single*", "POINTER(c_float)",  "single *")
+// clang-format on
+
+/*
+ * The families and their rules, one line each: the word for it; the
+ * prefix of its names; how many of the integer and pointer arguments
+ * travel in registers (REGISTERS, in declaration order; the others, and
+ * every double and single, on the stack); whether the callee removes the
+ * stack arguments; whether the first stack argument lies nearest the
+ * return address (pushed last to first) or the last (pushed in
+ * declaration order); whether its names have a decorated alias
+ * (alias_of in exports/table_view.h).  Results come back alike in every
+ * family: floating-point kinds in ST(0), rounded to their type, the
+ * others in EAX.
+ */
+/*                       word        prefix registers callee-pops first-nearest aliased */
+// clang-format off
+#define FANTOMIO_FAMILY_TABLE                                                       \
+    FANTOMIO_FAMILY(REG, "register", "",    3,        1,          0,            0)  \
+    FANTOMIO_FAMILY(STD, "stdcall",  "std", 0,        1,          1,            0)  \
+    FANTOMIO_FAMILY(CDC, "cdecl",    "_c",  0,        0,          1,            1)
 // clang-format on
 
 #ifdef __cplusplus
@@ -78,27 +102,68 @@
 namespace shapes {
 
 enum Family {
-#define FANTOMIO_FAMILY(fam, word) fam,
+#define FANTOMIO_FAMILY(fam, word, prefix, registers, callee_pops, first_nearest, aliased) fam,
     FANTOMIO_FAMILY_TABLE
 #undef FANTOMIO_FAMILY
 };
 
+struct FamilyRules {
+    const char *word, *prefix;
+    int registers;
+    bool callee_pops, first_nearest, aliased;
+};
+
+inline constexpr FamilyRules FAMILIES[] = {
+#define FANTOMIO_FAMILY(fam, word, prefix, registers, callee_pops, first_nearest, aliased)         \
+    {word, prefix, registers, callee_pops, first_nearest, aliased},
+    FANTOMIO_FAMILY_TABLE
+#undef FANTOMIO_FAMILY
+};
+
+/* The registers of integer and pointer arguments, in order, and of results. */
+inline constexpr const char *REGISTERS[] = {"EAX", "EDX", "ECX"};
+inline constexpr const char RESULT_REGISTER[] = "EAX", FP_RESULT_REGISTER[] = "ST(0)";
+
+struct Kind {
+    char code;
+    int bytes;
+    bool floating;
+    const char *alias, *c_type, *pascal_type, *reference, *ctypes, *probe;
+};
+
+inline constexpr Kind KINDS[] = {
+#define FANTOMIO_KIND(code, bytes, fp, alias, c, pas, reference, ctypes, probe)                    \
+    {code, bytes, fp, alias, c, pas, reference, ctypes, probe},
+    FANTOMIO_KIND_TABLE
+#undef FANTOMIO_KIND
+};
+
+/* The line of a kind's code (the first line for an unknown code, which
+   the tools' table checks refuse). */
+constexpr const Kind &kind(char code)
+{
+    for (const Kind &k : KINDS)
+        if (k.code == code)
+            return k;
+    return KINDS[0];
+}
+
 /* Bytes of an argument on the stack. */
-constexpr int size_of(char kind) { return kind == 'd' ? 8 : 4; }
+constexpr int size_of(char code) { return kind(code).bytes; }
 
 /* Floating-point arguments never travel in registers. */
-constexpr bool floating(char kind) { return kind == 'd' || kind == 'f'; }
+constexpr bool floating(char code) { return kind(code).floating; }
 
-/* Whether an argument travels in a register: the register family's first
-   three integer and pointer arguments. */
+/* Whether an argument travels in a register: the family's first integer
+   and pointer arguments. */
 constexpr bool in_register(Family f, const char *args, int i)
 {
-    if (f != REG || floating(args[i]))
+    if (floating(args[i]))
         return false;
     int before = 0;
     for (int k = 0; k < i; k++)
         before += !floating(args[k]);
-    return before < 3;
+    return before < FAMILIES[f].registers;
 }
 
 /* Integer and pointer arguments in registers (register family). */
@@ -121,45 +186,13 @@ constexpr int stack_bytes(Family f, const char *args)
 }
 
 /* Bytes the called function removes. */
-constexpr int popped(Family f, const char *args) { return f == CDC ? 0 : stack_bytes(f, args); }
-
-/* Whether the first stack argument lies nearest the return address
-   (stdcall, cdecl) or the last (register). */
-constexpr bool first_nearest(Family f) { return f != REG; }
-
-/* The type word of a kind in a decorated alias. */
-constexpr const char *type_word(char kind)
+constexpr int popped(Family f, const char *args)
 {
-    return kind == 'i' ? "LONGINT" : kind == 'd' ? "DOUBLE" : kind == 'f' ? "SINGLE" : "PCHAR";
+    return FAMILIES[f].callee_pops ? stack_bytes(f, args) : 0;
 }
 
-/* The decorated alias of a cdecl name: "_cname" is also "P$FANTOMIO_CNAME",
-   then "$" and the word of each argument, then "$$" and the word of the
-   result ("_csad" is "P$FANTOMIO_CSAD$LONGINT$DOUBLE$$DOUBLE").  Written
-   to out (64 bytes hold every alias); false, and "", for a name without
-   one (only the "_c" names have one). */
-constexpr bool alias_of(const char *name, const char *args, char result, char out[64])
-{
-    int n = 0;
-    auto put = [&](const char *w) {
-        while (*w && n < 63)
-            out[n++] = *w++;
-    };
-    out[0] = 0;
-    if (name[0] != '_' || name[1] != 'c')
-        return false;
-    put("P$FANTOMIO_");
-    for (const char *p = name + 1; *p && n < 63; p++)
-        out[n++] = *p >= 'a' && *p <= 'z' ? (char)(*p - 'a' + 'A') : *p;
-    for (const char *a = args; *a; a++) {
-        put("$");
-        put(type_word(*a));
-    }
-    put("$$");
-    put(type_word(result));
-    out[n] = 0;
-    return true;
-}
+/* Whether the first stack argument lies nearest the return address. */
+constexpr bool first_nearest(Family f) { return FAMILIES[f].first_nearest; }
 
 /*
  * A call laid out by the family's rules: argw[i] holds the words of
@@ -195,7 +228,7 @@ inline int lay_out(Family f, const char *args, const uint32_t (*argw)[2], uint32
 #define FANTOMIO_SHAPE_CHECK(shape)                                                      \
     static_assert(FANTOMIO_SHAPE_REGS(shape) == shapes::registers(FANTOMIO_SHAPE_ARGS(shape)) && \
                       FANTOMIO_SHAPE_POPS(shape) ==                                       \
-                          (shapes::stack_bytes(shapes::REG, FANTOMIO_SHAPE_ARGS(shape)) > 0), \
+                          (shapes::popped(shapes::REG, FANTOMIO_SHAPE_ARGS(shape)) > 0), \
                   #shape ": the register columns are not what its arguments make")
 // clang-format on
 

@@ -2,15 +2,19 @@
  * Every exported entry point of FANTOMIO.dll, made from this one table:
  * the entry points themselves (entries.cpp, entries_native.cpp), and, by
  * tools/gen-exports, the module definitions, the export reference, the host
- * kit's header and Pascal unit and the Python module's export table.
+ * kit's header and Pascal unit and the Python module's export table.  The
+ * tools read it through table_view.h.
  *
- * To expand it, define FANTOMIO_E(shape, family, name, op, so) and use
- * FANTOMIO_EXPORT_TABLE.  Each line names a shape (what the entry point takes
- * and gives at the boundary, shapes.h), the families it is exported in, the
- * operation it ends in, and whether libfantomio.so has it too (so 1): the
- * cdecl rows and the parameter-text rows, which mean something on Linux.
+ * To expand it, define FANTOMIO_E(shape, family, name, stem, op, so) and
+ * use FANTOMIO_EXPORT_TABLE.  Each line names a shape (what the entry point
+ * takes and gives at the boundary, shapes.h), the families it is exported
+ * in, its stem (the name without its family: eadstr for stdeadstr and
+ * _ceadstr, peas for pstdeas and pceas; the operation's line in
+ * FANTOMIO_OPERATION_TABLE below), the operation of ops.h it ends in, and
+ * whether libfantomio.so has it too (so 1): the cdecl rows and the
+ * parameter-text rows, which mean something on Linux.
  *
- * Shapes and families: shapes.h.
+ * Shapes and families: shapes.h.  Changing this table: docs/maintaining.md.
  */
 #ifndef FANTOMIO_EXPORTS_TABLE_H
 #define FANTOMIO_EXPORTS_TABLE_H
@@ -18,18 +22,18 @@
 /* One operation in the register, stdcall and cdecl families ... */
 // clang-format off
 #define FANTOMIO_RSC(shape, op)                                             \
-    FANTOMIO_E(shape, REG, op, op, 0)                                       \
-    FANTOMIO_E(shape, STD, std##op, op, 0)                                  \
-    FANTOMIO_E(shape, CDC, _c##op, op, 1)
-// clang-format on
+    FANTOMIO_E(shape, REG, op, op, op, 0)                                   \
+    FANTOMIO_E(shape, STD, std##op, op, op, 0)                              \
+    FANTOMIO_E(shape, CDC, _c##op, op, op, 1)
 /* ... in the register and cdecl families only ... */
-#define FANTOMIO_RC(shape, op)                                                                     \
-    FANTOMIO_E(shape, REG, op, op, 0)                                                              \
-    FANTOMIO_E(shape, CDC, _c##op, op, 1)
+#define FANTOMIO_RC(shape, op)                                              \
+    FANTOMIO_E(shape, REG, op, op, op, 0)                                   \
+    FANTOMIO_E(shape, CDC, _c##op, op, op, 1)
 /* ... and in the stdcall and cdecl families, under names of its own. */
-#define FANTOMIO_SC(shape, name, op)                                                               \
-    FANTOMIO_E(shape, STD, std##name, op, 0)                                                       \
-    FANTOMIO_E(shape, CDC, _c##name, op, 1)
+#define FANTOMIO_SC(shape, name, op)                                        \
+    FANTOMIO_E(shape, STD, std##name, name, op, 0)                          \
+    FANTOMIO_E(shape, CDC, _c##name, name, op, 1)
+// clang-format on
 
 // clang-format off
 #define FANTOMIO_EXPORT_TABLE \
@@ -44,10 +48,10 @@
     FANTOMIO_RSC(I_I,  rsb)                                                 \
     FANTOMIO_RSC(T_V,  titre)   FANTOMIO_RSC(T_V,  detail)                  \
     /* Parameter-text entry points: the argument is not used. */            \
-    FANTOMIO_E(T_I, STD, titreparam,        titre_param, 1)                 \
-    FANTOMIO_E(T_I, STD, detailparam,       detail_param, 1)                \
-    FANTOMIO_E(T_D, STD, titreparamdouble,  titre_paramdouble, 1)           \
-    FANTOMIO_E(T_D, STD, detailparamdouble, detail_paramdouble, 1)          \
+    FANTOMIO_E(T_I, STD, titreparam,        titreparam,        titre_param, 1)        \
+    FANTOMIO_E(T_I, STD, detailparam,       detailparam,       detail_param, 1)       \
+    FANTOMIO_E(T_D, STD, titreparamdouble,  titreparamdouble,  titre_paramdouble, 1)  \
+    FANTOMIO_E(T_D, STD, detailparamdouble, detailparamdouble, detail_paramdouble, 1) \
     /* Real-indexed: channel number and values as doubles. */               \
     FANTOMIO_RSC(D_D,  eadouble)    FANTOMIO_RSC(T_D, neadouble)            \
     FANTOMIO_RSC(D_DD, sadouble)    FANTOMIO_RSC(T_D, nsadouble)            \
@@ -60,11 +64,11 @@
     FANTOMIO_SC(S_IS, sas,  sas)                                            \
     FANTOMIO_SC(S_I,  rsas, rsas)                                           \
     /* Results through a pointer; each in the families named. */            \
-    FANTOMIO_E(PD_I,  REG, pead,    ead, 0)                                 \
-    FANTOMIO_E(PD_I,  STD, pstdead, ead, 0)                                 \
-    FANTOMIO_E(PD_IP, REG, psad,    sad, 0)                                 \
-    FANTOMIO_E(PS_I,  STD, pstdeas, ead_single, 0)                          \
-    FANTOMIO_E(PS_I,  CDC, pceas,   ead_single, 1)                          \
+    FANTOMIO_E(PD_I,  REG, pead,    pead, ead, 0)                           \
+    FANTOMIO_E(PD_I,  STD, pstdead, pead, ead, 0)                           \
+    FANTOMIO_E(PD_IP, REG, psad,    psad, sad, 0)                           \
+    FANTOMIO_E(PS_I,  STD, pstdeas, peas, ead_single, 0)                    \
+    FANTOMIO_E(PS_I,  CDC, pceas,   peas, ead_single, 1)                    \
     /* Texts: read as numbers, passed to a real-indexed operation. */       \
     FANTOMIO_SC(V_T,  eadstr,  eadouble)  FANTOMIO_SC(N_T, neadstr, neadouble) \
     FANTOMIO_SC(V_TT, sadstr,  sadouble)  FANTOMIO_SC(N_T, nsadstr, nsadouble) \
@@ -74,11 +78,11 @@
 
 /*
  * Every operation as a host sees it, one line each, for the export
- * reference, the host kit and the Python module (tools/gen-exports).
- * FANTOMIO_O(stem, group, args, what): the stem is the export's name
- * without its family ("std" and "_c" dropped; "pstd" and "pc" become "p"),
- * so stdea, _cea and ea share one line; the group is the part of the kit it
- * is declared in; args are the arguments' names, the device's own words.
+ * reference, the host kit, the Python module and the probe (table_view.h).
+ * FANTOMIO_O(stem, group, args, what): the stem of the export table's rows
+ * it describes, so stdea, _cea and ea share one line; the group is the part
+ * of the kit it is declared in; args are the arguments' names, the device's
+ * own words.
  * In the texts, N is a channel number and X one as a double or a text:
  * "rounded" is to the nearest whole number, ties to even; "read as a
  * number" is by the number-text rule (not a number, or null, is 0).

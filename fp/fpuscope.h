@@ -30,6 +30,8 @@
 
 #include <stdint.h>
 
+#include "fp/controlword.h"
+
 enum : uint16_t {
     /* What the work needs: a precision, with rounding to nearest. */
     FPU_EXTENDED = 0x0300, /* 64-bit significand */
@@ -51,8 +53,7 @@ struct FpuScope {
 
     FpuScope(uint16_t need, uint16_t raises)
     {
-        uint32_t cw; /* a 16-bit load of the 16-bit store: a wider one would wait for it */
-        __asm__ volatile("fnstcw %1\n\tmovzwl %1, %0" : "=r"(cw), "=m"(host));
+        uint32_t cw = x87_control_word_ordered(host);
         ours = (uint16_t)((cw & ~0x0F00u) | need);
         if (raises & ~cw & 0x3F)
             ours |= 0x3F;

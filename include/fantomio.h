@@ -47,8 +47,11 @@ extern "C" {
 #endif
 
 /*
- * cdecl family ("_c" names and pceas): arguments on the stack, the first
- * nearest the return address; the caller removes them.
+ * Cdecl family ("_c" names and pceas): every argument on the stack, pushed
+ * last to first (the first nearest the return address); the caller removes
+ * them; results: integers and pointers in EAX, doubles and singles in
+ * ST(0) (rounded to their type).  There is no cdecl form of pead (use pead
+ * or pstdead) or of psad (use psad).
  */
 
 /* Core operations: analog inputs 0-3 (integer and double views), the
@@ -115,8 +118,10 @@ const char *FANTOMIO_STD detailparamdouble(double n);
 #if defined(_WIN32)
 
 /*
- * stdcall family ("std" names and pstd...): arguments as cdecl; the called
- * function removes them.  There is no stdrsa: use _crsa or rsa.
+ * Stdcall family ("std" names, titreparam, detailparam, titreparamdouble,
+ * detailparamdouble, pstdead and pstdeas): arguments as cdecl; the callee
+ * removes them; results as cdecl.  There is no stdcall form of rsa (use
+ * rsa or _crsa) or of psad (use psad).
  */
 
 /* Core operations. */
@@ -149,9 +154,8 @@ double __stdcall stdsbdouble(double n, double etat);
 const char *__stdcall stdnsbdouble(double n);
 double __stdcall stdrsbdouble(double n);
 
-/* Single precision, and results through a pointer to library-owned
-   storage that holds the value until the same entry point is called
-   again. */
+/* Single precision, and results through a pointer to library-owned storage
+   that holds the value until the same entry point is called again. */
 float __stdcall stdeas(int n);
 float __stdcall stdsas(int n, float val);
 float __stdcall stdrsas(int n);
@@ -169,11 +173,12 @@ const char *__stdcall stdsbstr(const char *n, const char *etat);
 const char *__stdcall stdnsbstr(const char *n);
 
 /*
- * Register family (the bare names): the first three integer or pointer
- * arguments in EAX, EDX, ECX; double arguments on the stack in declaration
- * order, removed by the called function; results as the other families.
- * GCC and Clang express it with regparm (integers in registers) and
- * stdcall (the callee pops the doubles).
+ * Register family (the bare names): the first three integer and pointer
+ * arguments in EAX, EDX, ECX, in declaration order; double and single
+ * arguments on the stack, pushed in declaration order (the last nearest
+ * the return address); the callee removes them; results as cdecl.  GCC and
+ * Clang express it with regparm (integers in registers) and stdcall (the
+ * callee pops the doubles).
  *
  * MSVC has no such convention (its __fastcall uses ECX and EDX).  Under
  * MSVC each name of this family is declared with FANTOMIO_REGISTER, so
@@ -218,11 +223,11 @@ FANTOMIO_REGISTER("stdrsb (stdcall) or _crsb (cdecl)") int FANTOMIO_REG1 rsb(int
 FANTOMIO_REGISTER("stdtitre (stdcall) or _ctitre (cdecl)") const char *titre(void);
 FANTOMIO_REGISTER("stddetail (stdcall) or _cdetail (cdecl)") const char *detail(void);
 
-/* Real-indexed.  The one-double entries are stdcall as they stand.  The
-   two-double entries take the second double nearest the return address,
-   which is stdcall with the parameters reversed: sadouble and sbdouble are
-   declared so (value first), and fantomio_sadouble / fantomio_sbdouble
-   call them with the channel first. */
+/* Real-indexed.  The entries with one stack argument are stdcall as they
+   stand.  Those with more take the last nearest the return address, which
+   is stdcall with the parameters reversed: sadouble and sbdouble are
+   declared so, and fantomio_sadouble / fantomio_sbdouble take them in
+   their natural order. */
 FANTOMIO_REGISTER("stdeadouble (stdcall) or _ceadouble (cdecl)") double __stdcall eadouble(double x);
 FANTOMIO_REGISTER("stdneadouble (stdcall) or _cneadouble (cdecl)") const char *__stdcall neadouble(double x);
 FANTOMIO_REGISTER("stdsadouble (stdcall) or _csadouble (cdecl)") double __stdcall sadouble(double xval, double x);   /* reversed */

@@ -10,8 +10,9 @@
   FANTOMIO_NO_CHANNEL_REAL or ''.
 
   The register family is Pascal's own register convention: the first three
-  ordinal or pointer arguments in EAX, EDX, ECX; Double and Single arguments
-  on the stack in declaration order; the callee removes them.  So every
+  integer and pointer arguments in EAX, EDX, ECX, in declaration order;
+  double and single arguments on the stack, pushed in declaration order
+  (the last nearest the return address); the callee removes them.  So every
   entry point, sadouble and sbdouble included, is declared here with its
   parameters in their natural order.
 
@@ -32,7 +33,9 @@ type
   PDouble = ^Double;
   PSingle = ^Single;
 
-{ ---- Register family (the bare names) ---- }
+{ ---- Register family ---- }
+
+{ The bare names: the callee removes the arguments. }
 
 { Core operations: analog inputs 0-3 (integer and double views), the analog
   output 0 (two views, remembered separately), binary inputs 0-1, relays
@@ -73,7 +76,11 @@ function rsbdouble(N: Double): Double; register; external FANTOMIO_DLL name 'rsb
 function pead(N: LongInt): PDouble; register; external FANTOMIO_DLL name 'pead';
 function psad(N: LongInt; VALEUR: PDouble): PDouble; register; external FANTOMIO_DLL name 'psad';
 
-{ ---- Stdcall family ("std" names); there is no stdrsa ---- }
+{ ---- Stdcall family ---- }
+
+{ "std" names, titreparam, detailparam, titreparamdouble,
+  detailparamdouble, pstdead and pstdeas: the callee removes the arguments.
+  There is no stdcall form of rsa (use rsa or _crsa) or of psad (use psad). }
 
 { Core operations. }
 function stdea(N: LongInt): LongInt; stdcall; external FANTOMIO_DLL name 'stdea';
@@ -131,7 +138,10 @@ function stdnebstr(X: PAnsiChar): PAnsiChar; stdcall; external FANTOMIO_DLL name
 function stdsbstr(N, ETAT: PAnsiChar): PAnsiChar; stdcall; external FANTOMIO_DLL name 'stdsbstr';
 function stdnsbstr(N: PAnsiChar): PAnsiChar; stdcall; external FANTOMIO_DLL name 'stdnsbstr';
 
-{ ---- Cdecl family ("_c" names and pceas): the caller removes the arguments ---- }
+{ ---- Cdecl family ---- }
+
+{ "_c" names and pceas: the caller removes the arguments.  There is no
+  cdecl form of pead (use pead or pstdead) or of psad (use psad). }
 
 { Core operations. }
 function _cea(N: LongInt): LongInt; cdecl; external FANTOMIO_DLL name '_cea';

@@ -28,7 +28,7 @@
 
 #include <stdint.h>
 
-#include "numtext/u128.h"
+#include "fp/u128.h"
 
 typedef long double ext; /* x87 extended: 64-bit significand, 15-bit exponent */
 

@@ -13,13 +13,15 @@
  * needs no further rounding than the last: those are made in integers
  * too, and so is a single division by a power of ten that the table holds
  * exactly, with both its roundings.  The rest is x87 arithmetic, one
- * rounded operation per step.
+ * rounded operation per step.  value_fast() makes the choice.
  */
 #include "numtext/numtext.h"
 
 #include "numtext/ext.h"
+#include "fp/coverage.h"
 #include "fp/fpuscope.h"
 #include "fp/ieee.h"
+#include "fp/u128.h"
 #include "fp/x87stack.h"
 
 enum {
@@ -70,6 +72,9 @@ static inline uint32_t value4(uint32_t w)
     return ((w & 0x00FF00FFu) * 6553601u) >> 16; /* 100 x pair 0 + pair 2 */
 }
 
+/* Measured slower than these four at a time and their one-by-one tails
+   (349 instructions for a 15-digit text): one pass over the digits, eight
+   at a time, or with masked tails. */
 /* The end of a run of digits from p. */
 static inline const char *skip_digits(const char *p, const char *end)
 {
@@ -214,18 +219,7 @@ static constexpr Recip5Table recip5_table(void)
     for (int k = 1; k <= QUOTIENT_MAX; k++) {
         p *= 5;
         int r = 64 - __builtin_clzll(p);
-        /* 2^(127 + r) / p by bits; the remainder stays below p < 2^63 */
-        uint64_t hi = 0, lo = 0, rem = 0;
-        for (int i = 127 + r; i >= 0; i--) {
-            rem = rem * 2 + (i == 127 + r);
-            uint64_t bit = rem >= p;
-            rem -= bit * p;
-            hi = hi << 1 | lo >> 63;
-            lo = lo << 1 | bit;
-        }
-        lo += 1; /* 5^k divides no power of two: round up */
-        hi += lo == 0;
-        t.r[k] = U128{hi, lo};
+        t.r[k] = ceil_pow2_div(127 + r, p);
         t.bits[k] = r;
     }
     return t;
@@ -246,8 +240,10 @@ static inline uint64_t quotient_value(uint64_t a, int k)
         f = p1 << 1 | lo.lo >> 63;
         e--;
     }
-    if (__builtin_expect(f - 0x8000000000000000ull < 2, 0))
+    if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
+        FALLBACK(quotient_near_half);
         return 0;
+    }
     /* The 64-bit significand m x 2^e, rounded up to 2^64 at most, then to
        53 bits: 2^52 <= d <= 2^53, the value d x 2^(e + 11). */
     uint64_t d;
@@ -267,6 +263,18 @@ static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
 {
     int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
     return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
+}
+
+/* The value by integer arithmetic alone, or 0: exact where no operation
+   rounds but the last, or the text's one division by a power of ten with
+   both its roundings; else the x87 job (value_job()) makes it, one
+   rounded operation per step.  Measured slower: this choice made for the
+   number-text reader too, where the compiler then keeps exact_value() out
+   of line (number texts 33 to 42 ns, short texts 16 to 18). */
+static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down)
+{
+    uint64_t v = exact_value(a, nfrac, exp, down);
+    return v ? v : one_division(a, nfrac, exp, down);
 }
 
 /* acc times or divided by 10^exp; large exponents in two stages. */
@@ -384,6 +392,7 @@ static void value_job(void *arg)
             __builtin_memcpy(&j->r, &r, 8);
             return;
         }
+        FALLBACK(long_run_undecided);
     }
     for (; i > 0; i--)
         acc = acc * 10;
@@ -456,6 +465,9 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         *r = sign;
         return true;
     }
+    /* Of value_fast()'s paths only the one division can apply to 13 to 15
+       digits after the point (exact_value() gives the same where it does),
+       and only without an exponent. */
     uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
     if (v) {
         *r = sign | v;
@@ -470,11 +482,14 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
     return true;
 }
 
-static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
+static inline f64 read_text(const char *ch, size_t len, X87Stack st)
 {
     f64 r;
-    if (len - 21 <= 2 && read_number_text(ch, len, st, &r))
-        return r;
+    if (len - 21 <= 2) {
+        if (read_number_text(ch, len, st, &r))
+            return r;
+        FALLBACK(number_text_form);
+    }
 
     const char *p = ch, *end = ch + len, *digits, *frac = nullptr;
     int neg = 0, exp = 0, down = 0, nint, nfrac = -1;
@@ -514,11 +529,12 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
     int ni = nint < SIG_EXACT ? nint : SIG_EXACT;
     int nf = nfrac > 0 ? (nfrac < SIG_EXACT - ni ? nfrac : SIG_EXACT - ni) : 0;
     uint64_t a;
-    if (nd <= CHUNK) /* in 32 bits */
-        a = ni ? chunk(digits, ni) : 0,
+    if (nd <= CHUNK) { /* in 32 bits */
+        a = ni ? chunk(digits, ni) : 0;
         a = nf ? (uint32_t)a * (uint32_t)P10U[nf] + chunk(frac, nf) : a;
-    else
+    } else {
         a = append_digits(append_digits(0, digits, ni), frac, nf);
+    }
     int more = nd - ni - nf;
 
     /* A zero mantissa is zero of the text's sign whatever the exponent (no
@@ -526,9 +542,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
     if (a == 0 && more == 0)
         return sign;
     if (more == 0) {
-        uint64_t v = exact_value(a, nfrac, exp, down);
-        if (!v)
-            v = one_division(a, nfrac, exp, down);
+        uint64_t v = value_fast(a, nfrac, exp, down);
         if (v)
             return sign | v;
     }
@@ -545,7 +559,7 @@ static inline f64 nombre_de_chaine(const char *ch, size_t len, X87Stack st)
  * it meanwhile, measuring, checking and parsing all see the same bytes,
  * and no byte past the 256th is read.
  */
-static inline f64 nombre_du_texte(const char *z, X87Stack st)
+static inline f64 read_host_text(const char *z, X87Stack st)
 {
     char t[TEXT_MAX + 1];
     size_t n = 0;
@@ -555,9 +569,9 @@ static inline f64 nombre_du_texte(const char *z, X87Stack st)
         while (n <= TEXT_MAX && (c = v[n]) != 0) /* a 256th byte makes it too long */
             t[n++] = c;
     }
-    return nombre_de_chaine(t, n, st);
+    return read_text(t, n, st);
 }
 
-f64 NOMBREDECHAINE(const char *ch, size_t len) { return nombre_de_chaine(ch, len, STACK_CHECKED); }
-f64 NOMBREDUTEXTE(const char *z) { return nombre_du_texte(z, STACK_CHECKED); }
-f64 NOMBREDUTEXTE_X87(const char *z) { return nombre_du_texte(z, STACK_FREE); }
+f64 NOMBREDECHAINE(const char *ch, size_t len) { return read_text(ch, len, STACK_CHECKED); }
+f64 NOMBREDUTEXTE(const char *z) { return read_host_text(z, STACK_CHECKED); }
+f64 NOMBREDUTEXTE_X87(const char *z) { return read_host_text(z, STACK_FREE); }

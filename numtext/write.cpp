@@ -47,6 +47,7 @@
 #include "numtext/numtext.h"
 
 #include "numtext/ext.h"
+#include "fp/coverage.h"
 #include "fp/fpuscope.h"
 #include "fp/ieee.h"
 #include "fp/x87stack.h"
@@ -187,13 +188,17 @@ static bool digits_of_whole(uint64_t n, uint64_t fbits, int k, Digits *out)
            cannot bring a 4 up to 5 - BIAS). */
         uint32_t r, d16;
         uint64_t i15 = div32(div32(n, (uint32_t)P10U[m - 16], &r), 10, &d16);
-        if (i15 == P10U[15] - 1)
+        if (i15 == P10U[15] - 1) {
+            FALLBACK(whole_fifteen_nines);
             return false;
+        }
         put_digits(out, i15 + (d16 >= 5), DIGITS);
         return true;
     }
-    if (n == P10U[m] - 1)
+    if (n == P10U[m] - 1) {
+        FALLBACK(whole_all_nines);
         return false;
+    }
     int p = DIGITS - m;
     uint64_t o = 0;
     if (fbits) {
@@ -203,8 +208,10 @@ static bool digits_of_whole(uint64_t n, uint64_t fbits, int k, Digits *out)
         int sh = 64 - k;
         x = add128(U128{x.hi << sh | x.lo >> (64 - sh), x.lo << sh}, K.k[p]);
         uint64_t b = 8 * P10U[p]; /* 2^-61 x 10^P */
-        if (x.lo < b || x.lo > ~b)
+        if (x.lo < b || x.lo > ~b) {
+            FALLBACK(whole_fraction_digit_bound);
             return false;
+        }
         o = x.hi;
     }
     if (o < P10U[p]) {
@@ -249,8 +256,10 @@ static bool digits_of_small(uint64_t M, int q, Digits *out)
     int j = (-t * 78913) >> 18;          /* about -log10(2^t) */
     U128 z;
     for (int tries = 0;; tries++) { /* TMB15 <= Z < 10 TMB15 */
-        if (j < 0 || j > P10X_LAST - 15 || tries == 3)
+        if (j < 0 || j > P10X_LAST - 15 || tries == 3) {
+            FALLBACK(small_beyond_table);
             return false;
+        }
         z = scaled_product(M, j + 15, q + 64);
         if (lt128(z, TMB15))
             j++;
@@ -263,11 +272,15 @@ static bool digits_of_small(uint64_t M, int q, Digits *out)
        10^15 times that: the bound is that of any fraction, and 10^15 x
        2^-64 per inexact product. */
     uint64_t b = P10U[15] * (uint64_t)((j > 4 ? j - 4 : 0) + 8) + 1;
-    if (lt128(z, add128(TMB15, b)) || !lt128(z, sub128(TMB15_TEN, b)))
+    if (lt128(z, add128(TMB15, b)) || !lt128(z, sub128(TMB15_TEN, b))) {
+        FALLBACK(small_threshold_bound);
         return false;
+    }
     U128 x = add128(z, K.k[15]);
-    if (x.lo < b || x.lo > ~b)
+    if (x.lo < b || x.lo > ~b) {
+        FALLBACK(small_digit_bound);
         return false;
+    }
     put_digits(out, x.hi, DIGITS);
     out->e = -j - 1;
     return true;
@@ -509,7 +522,7 @@ static bool digits_of_large(ext d, int be, Digits *out)
 {
     int j = (int)(((be - 1023) * 78913) >> 18) + 1 - 16; /* m - 16, or one less */
     for (int tries = 0; tries < 3; tries++) {
-        if (j < 4 || j > POW10_LAST)
+        if (j < 4 || j > POW10_LAST) /* never: j starts at 4 to 292 and moves up */
             return false;
         ExtFields y = fields_of(d / POW10.p[j]);
         int fb = 16383 + 63 - y.exp; /* fraction bits */
@@ -525,18 +538,22 @@ static bool digits_of_large(ext d, int be, Digits *out)
         /* Q(j+1) within the bound of [10^15, 10^16 - 10): no term of the
            chain near 1 from below, the count of terms m as assumed. */
         uint64_t bound = 2 * (uint64_t)j + 4;
-        if (i == P10U[15] || i > P10U[16] - 11)
+        if (i == P10U[15] || i > P10U[16] - 11) {
+            FALLBACK(large_decade_edge);
             return false;
+        }
         uint32_t b8, a8 = div1e8(i + 5, &b8);
         uint64_t u = b8 % 10, o = (uint64_t)a8 * 10000000 + b8 / 10;
         uint64_t above = (u << fb) + fr; /* Y + 5 - 10 o, in units */
-        if (above < bound || above + bound >= 10ull << fb)
+        if (above < bound || above + bound >= 10ull << fb) {
+            FALLBACK(large_digit_bound);
             return false;
+        }
         put_digits(out, o, DIGITS);
         out->e = j + 15;
         return true;
     }
-    return false;
+    return false; /* never: the second try finds the decade */
 }
 
 /*
@@ -552,8 +569,10 @@ static bool digits_of_tiny(ext d, int t, Digits *out)
     int j = (-t * 78913) >> 18, fb = 0;
     uint64_t o = 0, fr = 0;
     for (int tries = 0;; tries++) { /* X in [10^14 + 0.5, 10^15 - 1.5) */
-        if (j < 20 || j + 15 > POW10_LAST || tries == 3)
+        if (j < 20 || j + 15 > POW10_LAST || tries == 3) {
+            FALLBACK(tiny_beyond_table);
             return false;
+        }
         ExtFields x = fields_of(d * POW10.p[j + 15] + K15);
         fb = 16383 + 63 - x.exp;  /* fraction bits */
         if (fb < 14 || fb > 17) { /* beyond [2^46, 2^50) */
@@ -574,12 +593,18 @@ static bool digits_of_tiny(ext d, int t, Digits *out)
     uint64_t unit = (P10U[15] >> (64 - fb)) + 1;
     uint64_t b = (2 * (uint64_t)j + 8) * unit + 2;
     uint64_t half = 1ull << (fb - 1), one = 1ull << fb;
-    if (o == P10U[14] && fr < half + b)
+    if (o == P10U[14] && fr < half + b) {
+        FALLBACK(tiny_low_edge);
         return false;
-    if (o == P10U[15] - 2 && fr + b >= half)
+    }
+    if (o == P10U[15] - 2 && fr + b >= half) {
+        FALLBACK(tiny_high_edge);
         return false;
-    if (fr < b || fr + b >= one)
+    }
+    if (fr < b || fr + b >= one) {
+        FALLBACK(tiny_digit_bound);
         return false;
+    }
     put_digits(out, o, DIGITS);
     out->e = -j - 1;
     return true;
@@ -617,7 +642,7 @@ static void digit_job(void *arg)
 /* Layout                                                                  */
 /* ---------------------------------------------------------------------- */
 
-static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
+static inline size_t write_text(f64 x, char out[CHAINE_MAX], X87Stack st)
 {
     f64 a = x & ~F64_SIGN;
     Digits g;
@@ -657,11 +682,5 @@ static inline size_t chaine_de_nombre(f64 x, char out[CHAINE_MAX], X87Stack st)
     return (size_t)(t + 5 - out);
 }
 
-size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX])
-{
-    return chaine_de_nombre(x, out, STACK_CHECKED);
-}
-size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX])
-{
-    return chaine_de_nombre(x, out, STACK_FREE);
-}
+size_t CHAINEDENOMBRE(f64 x, char out[CHAINE_MAX]) { return write_text(x, out, STACK_CHECKED); }
+size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]) { return write_text(x, out, STACK_FREE); }

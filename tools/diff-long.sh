@@ -6,17 +6,18 @@
 # spread over -330 to 330 and -4950 to 4950 (the staged powers).
 # tools/diff-long.sh [COUNT]; FANTOMIO_DIFF_CW runs the conversions under
 # another x87 control word.  Ends with one line per seed and the count of
-# seeds that failed.
+# seeds that failed.  The native build folder is build/native unless
+# FANTOMIO_NATIVE names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
 count=${1:-1000000}
 seeds=${FANTOMIO_DIFF_SEEDS:-"1 2 3"}
-build build/native native diff_test >/dev/null
+build "$NATIVE_BUILD" native diff_test >/dev/null
 logs=$(mktemp -d)
 declare -A pid
 for s in $seeds; do
-  FANTOMIO_DIFF_SEED=$s FANTOMIO_DIFF_COUNT=$count build/native/tests/diff/diff_test >"$logs/$s" 2>&1 &
+  FANTOMIO_DIFF_SEED=$s FANTOMIO_DIFF_COUNT=$count "$NATIVE_BUILD/tests/diff/diff_test" >"$logs/$s" 2>&1 &
   pid[$s]=$!
 done
 failed=0

@@ -19,39 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "exports/operations.h"
 #include "exports/shapes.h"
-#include "exports/table.h"
-#include "exports/x64.h"
+#include "exports/table_view.h"
 
 namespace {
 
-using namespace operations;
+using namespace table_view;
 using shapes::Family;
-
-/* ---- The tables ---------------------------------------------------------- */
-
-struct Export {
-    const char *shape;
-    Family family;
-    const char *name, *op;
-    bool so;
-    const char *args; /* kinds, shapes.h */
-    char result;
-};
-
-const Export EXPORTS[] = {
-#define FANTOMIO_E(shape, fam, name, o, so)                                                        \
-    {#shape, shapes::fam, #name, #o, so, FANTOMIO_SHAPE_ARGS(shape), FANTOMIO_SHAPE_RESULT(shape)},
-    FANTOMIO_EXPORT_TABLE
-#undef FANTOMIO_E
-};
-
-const char *const FAMILY_WORDS[] = {
-#define FANTOMIO_FAMILY(fam, word) word,
-    FANTOMIO_FAMILY_TABLE
-#undef FANTOMIO_FAMILY
-};
 
 [[noreturn]] void die(const std::string &why)
 {
@@ -59,21 +33,62 @@ const char *const FAMILY_WORDS[] = {
     throw 1;
 }
 
-const Operation &operation_of(const Export &e)
+/* ---- The table, checked ---------------------------------------------------- */
+
+const Operation &operation(const Export &e)
 {
-    if (const Operation *o = operations::operation_of(e.name))
+    if (const Operation *o = operation_of(e))
         return *o;
-    die("no FANTOMIO_O line for " + stem_of(e.name) + " (" + e.name + ")");
+    die(std::string("no FANTOMIO_O line for the stem ") + e.stem + " (" + e.name + ")");
 }
 
 /* The names of e's arguments, one for each of its kinds. */
 std::vector<std::string> arg_names(const Export &e)
 {
-    std::vector<std::string> names = argument_names(operation_of(e));
+    std::vector<std::string> names = argument_names(operation(e));
     if (names.size() != strlen(e.args))
         die(std::string(e.name) + ": FANTOMIO_O names " + std::to_string(names.size()) +
             " arguments, its shape " + e.shape + " has " + std::to_string(strlen(e.args)));
     return names;
+}
+
+bool known_kind(char code)
+{
+    for (const shapes::Kind &k : shapes::KINDS)
+        if (k.code == code)
+            return true;
+    return false;
+}
+
+/* Every operation line describes some export; every export's stem has a
+   line whose names fit its shape, its kinds are in the table of kinds,
+   and the forms of one stem take and give the same kinds, one in each
+   family at most. */
+void check_tables()
+{
+    for (const Operation &o : OPERATIONS) {
+        bool used = false;
+        for (const Export &e : EXPORTS)
+            used = used || !strcmp(e.stem, o.stem);
+        if (!used)
+            die(std::string("FANTOMIO_O(") + o.stem + ") describes no export");
+    }
+    for (const Export &e : EXPORTS) {
+        arg_names(e);
+        for (const char *k = e.args; *k; ++k)
+            if (!known_kind(*k))
+                die(std::string(e.name) + ": no kind '" + *k + "' in FANTOMIO_KIND_TABLE");
+        if (!known_kind(e.result))
+            die(std::string(e.name) + ": no kind '" + e.result + "' in FANTOMIO_KIND_TABLE");
+        const Export *first = form(e.stem, e.family);
+        if (first != &e)
+            die(std::string(e.name) + ": the stem " + e.stem + " has " + first->name +
+                " in the same family");
+        for (const Export &o : EXPORTS)
+            if (!strcmp(o.stem, e.stem) && (strcmp(o.args, e.args) || o.result != e.result))
+                die(std::string(e.name) + " and " + o.name + ": one stem, " + e.stem +
+                    ", with shapes " + e.shape + " and " + o.shape);
+    }
 }
 
 std::string lower(std::string s)
@@ -83,29 +98,147 @@ std::string lower(std::string s)
     return s;
 }
 
-/* Every operation line describes some export, and every export's names
-   fit its shape. */
-void check_tables()
+std::string upper_first(std::string s)
 {
-    for (const Operation &o : OPERATIONS) {
-        bool used = false;
-        for (const Export &e : EXPORTS)
-            used = used || stem_of(e.name) == o.stem;
-        if (!used)
-            die(std::string("FANTOMIO_O(") + o.stem + ") describes no export");
-    }
-    for (const Export &e : EXPORTS)
-        arg_names(e);
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
+        s[0] = (char)(s[0] - 'a' + 'A');
+    return s;
 }
 
-std::string alias_of(const Export &e)
+/* "a", "a and b", "a, b and c". */
+std::string listed(const std::vector<std::string> &items, const char *last = " and ")
 {
-    char a[64];
-    shapes::alias_of(e.name, e.args, e.result, a);
-    return a;
+    std::string t;
+    for (size_t i = 0; i < items.size(); ++i)
+        t += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+    return t;
+}
+
+std::string as_is(const std::string &s) { return s; }
+std::string code(const std::string &s) { return "`" + s + "`"; }
+
+/* text in lines of at most width characters, the first begun with first
+   and a blank, the others with next and a blank; the blanks between words
+   kept within a line (two after a sentence), and NBSP ('\1') a blank that
+   never ends a line. */
+const char NBSP = '\1';
+std::string wrap(const std::string &text, const std::string &first, const std::string &next,
+                 size_t width = 75)
+{
+    std::string out, line = first;
+    bool empty = true;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = text.find_first_not_of(' ', i);
+        if (start == std::string::npos)
+            break;
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string gap = empty ? " " : text.substr(i, start - i);
+        std::string word = text.substr(start, end - start);
+        if (!empty && line.size() + gap.size() + word.size() > width) {
+            out += line + "\n";
+            line = next;
+            gap = " ";
+        }
+        line += gap + word;
+        empty = false;
+        i = end;
+    }
+    out += line;
+    for (char &c : out)
+        if (c == NBSP)
+            c = ' ';
+    return out;
 }
 
 bool is_value_text(const Export &e) { return !strncmp(e.shape, "V_", 2); }
+
+/* ---- The families' rules in words (shapes.h) ------------------------------- */
+
+/* How family f passes integer and pointer arguments (fp false) or double
+   and single ones, what they are called given as noun ("" for none). */
+std::string passing(Family f, bool fp, const std::string &noun = "")
+{
+    static const char *const NUMBERS[] = {"no", "one", "two", "three"};
+    const shapes::FamilyRules &r = shapes::FAMILIES[f];
+    std::string n = noun.empty() ? "" : noun + " ";
+    if (!fp && r.registers) {
+        std::vector<std::string> regs(shapes::REGISTERS, shapes::REGISTERS + r.registers);
+        return std::string("the first ") + NUMBERS[r.registers] + " " + n + "in " +
+               listed(regs, ", ") + ", in declaration order";
+    }
+    return n + (r.first_nearest ? "on the stack, pushed last to first (the first nearest the "
+                                  "return address)"
+                                : "on the stack, pushed in declaration order (the last nearest "
+                                  "the return address)");
+}
+
+const char *who_pops(Family f)
+{
+    return shapes::FAMILIES[f].callee_pops ? "the callee" : "the caller";
+}
+
+/* How results come back, in every family. */
+std::string results()
+{
+    return std::string("integers and pointers in ") + shapes::RESULT_REGISTER +
+           ", doubles and singles in " + shapes::FP_RESULT_REGISTER + " (rounded to their type)";
+}
+
+/* The names of family f: "the bare names", or those with its prefix, and
+   those without it, names put through quote: "\"_c\" names and pceas". */
+template <class Quote> std::string names_of(Family f, Quote quote)
+{
+    const char *prefix = shapes::FAMILIES[f].prefix;
+    std::vector<std::string> names = {*prefix ? std::string("\"") + prefix + "\" names"
+                                              : std::string("the bare names")};
+    for (const Export &e : EXPORTS)
+        if (e.family == f && strncmp(e.name, prefix, strlen(prefix)))
+            names.push_back(quote(e.name));
+    return listed(names);
+}
+
+/* Family f's rules in one sentence: how it passes the arguments, who
+   removes them and how results come back; what a family described before
+   it (earlier) shares with it is said as "as <family>". */
+std::string rules_of(Family f, const std::vector<Family> &earlier, bool with_results = true)
+{
+    std::string t;
+    for (Family g : earlier)
+        if (t.empty() && passing(g, false) == passing(f, false) &&
+            passing(g, true) == passing(f, true))
+            t = std::string("arguments as ") + family_word(g);
+    if (t.empty() && passing(f, false) == passing(f, true))
+        t = passing(f, false, "every argument");
+    else if (t.empty())
+        t = passing(f, false, "integer and pointer arguments") + "; " +
+            passing(f, true, "double and single arguments");
+    t += std::string("; ") + who_pops(f) + " removes them";
+    if (with_results)
+        t += earlier.empty() ? "; results: " + results()
+                             : std::string("; results as ") + family_word(earlier[0]);
+    return t;
+}
+
+/* The first export with a decorated alias, for the examples of the texts. */
+const Export &first_aliased()
+{
+    for (const Export &e : EXPORTS)
+        if (!alias_of(e).empty())
+            return e;
+    die("no export has a decorated alias");
+}
+
+/* The aliased families' words and prefixes: "cdecl", "\"_c\"". */
+std::string aliased_families(bool prefixes)
+{
+    std::vector<std::string> t;
+    for (const shapes::FamilyRules &r : shapes::FAMILIES)
+        if (r.aliased)
+            t.push_back(prefixes ? std::string("\"") + r.prefix + "\"" : std::string(r.word));
+    return listed(t);
+}
 
 /* ---- Module definitions -------------------------------------------------- */
 
@@ -122,16 +255,13 @@ void write_def()
     }
 }
 
-/* The 64-bit DLL: the function of an export (exports/x64.h), the row of
-   its operation and shape that libfantomio.so has, or its own. */
-const Export &function_of(const Export &e)
+/* The 64-bit DLL: each name exported at its function's entry point. */
+const Export &function64_of(const Export &e)
 {
-    if (x64::keeps_result(e.shape, e.result))
-        return e;
-    for (const Export &f : EXPORTS)
-        if (f.so && !strcmp(f.op, e.op) && !strcmp(f.shape, e.shape))
-            return f;
-    die(std::string(e.name) + ": no row of its operation in the C convention (so 1)");
+    if (const Export *f = function64(e))
+        return *f;
+    die(std::string(e.name) + ": no form of the stem " + e.stem +
+        " in the C convention (so 1) that calls " + e.op);
 }
 
 void write_def64()
@@ -139,11 +269,11 @@ void write_def64()
     printf("; FANTOMIO.dll exports, 64-bit. Written by tools/gen-exports from exports/table.h.\n");
     printf("LIBRARY FANTOMIO.dll\nEXPORTS\n");
     for (const Export &e : EXPORTS)
-        printf("  %s = x_%s\n", e.name, function_of(e).name);
+        printf("  %s = x_%s\n", e.name, function64_of(e).name);
     for (const Export &e : EXPORTS) {
         std::string a = alias_of(e);
         if (!a.empty())
-            printf("  %s = x_%s\n", a.c_str(), function_of(e).name);
+            printf("  %s = x_%s\n", a.c_str(), function64_of(e).name);
     }
 }
 
@@ -188,19 +318,7 @@ void write_implib(bool msvc)
 
 /* ---- The export reference ------------------------------------------------ */
 
-/* A kind as the reference writes it. */
-const char *ref_word(char kind)
-{
-    switch (kind) {
-    case 'i': return "int";
-    case 'd': return "double";
-    case 'f': return "single";
-    case 't': return "text";
-    case 'p':
-    case 'P': return "double*";
-    default: return "single*";
-    }
-}
+const char *ref_word(char kind) { return shapes::kind(kind).reference; }
 
 /* "int N, double VALEUR -> double", the reference's declaration. */
 std::string ref_decl(const Export &e)
@@ -215,22 +333,18 @@ std::string ref_decl(const Export &e)
     return d;
 }
 
-/* The three families as a host author needs them. */
-struct FamilyText {
-    const char *names, *ints, *floats, *pops;
-};
-
-// clang-format off
-const FamilyText FAMILY_TEXTS[] = {
-    {"`ea`, `sad`, `eadouble`, `pead`, `psad` …", "first three in EAX, EDX, ECX, in declaration order",
-     "on the stack, pushed in declaration order (the last nearest the return address)",
-     "the callee"},
-    {"`stdea`, `stdsad`, `stdeadstr`, `pstdead`, `titreparam` …",
-     "on the stack, pushed last to first (the first nearest the return address)", "likewise",
-     "the callee"},
-    {"`_cea`, `_csad`, `_ceadstr`, `pceas` …", "as stdcall", "as stdcall", "the caller"},
-};
-// clang-format on
+/* The gaps of the stdcall and cdecl families, names put through quote;
+   "" when there are none. */
+template <class Quote> std::string gap_sentences(Quote quote, const char *between = " ")
+{
+    std::string t;
+    for (Family f : {shapes::STD, shapes::CDC}) {
+        std::string g = gap_sentence(f, quote);
+        if (!g.empty())
+            t += (t.empty() ? "" : between) + g;
+    }
+    return t;
+}
 
 void write_md()
 {
@@ -239,19 +353,41 @@ void write_md()
         "Written by `tools/gen-exports md` from `exports/table.h`, the table that also makes the "
         "entry points and the module definition.\n\n");
     printf("## Calling conventions\n\n");
-    printf("Every core operation is exported in three families. Integers are signed 32-bit, "
-           "texts pointers to zero-terminated 8-bit strings owned by the library.\n\n");
+    bool gaps = !gap_sentences(as_is).empty();
+    printf("Every operation of the register family has a stdcall and a cdecl form too%s. Integers "
+           "are signed 32-bit, texts pointers to zero-terminated 8-bit strings owned by the "
+           "library.\n\n",
+           gaps ? ", but for those named below the table" : "");
     printf("| family | names | integer and pointer arguments | double / single arguments | "
            "who pops | results |\n|---|---|---|---|---|---|\n");
-    for (int f = 0; f < 3; ++f)
-        printf("| %s | %s | %s | %s | %s | %s |\n", FAMILY_WORDS[f], FAMILY_TEXTS[f].names,
-               FAMILY_TEXTS[f].ints, FAMILY_TEXTS[f].floats, FAMILY_TEXTS[f].pops,
-               f == shapes::REG ? "integers and pointers in EAX; doubles and singles in "
-                                  "ST(0), rounded to their type"
-                                : "as register");
-    printf("\nEvery `_c` name has a second, decorated name at the same address (column alias), "
-           "for Pascal-style linkers. There is no `stdrsa`. `libfantomio.so` exports the cdecl "
-           "names and the parameter-text entry points, in the platform's C convention.\n\n");
+    /* A cell that an earlier family has too is said as "as <family>"; a
+       family's double and single arguments passed as its integers are
+       "likewise". */
+    auto cell = [](Family f, std::string (*text)(Family)) {
+        for (int g = 0; g < f; ++g)
+            if (text((Family)g) == text(f))
+                return std::string("as ") + family_word((Family)g);
+        return text(f);
+    };
+    for (int i = 0; i < 3; ++i) {
+        Family f = (Family)i;
+        std::string ints = cell(f, [](Family f) { return passing(f, false); });
+        std::string floats = passing(f, true) == passing(f, false) && ints == passing(f, false)
+                                 ? std::string("likewise")
+                                 : cell(f, [](Family f) { return passing(f, true); });
+        std::string res = cell(f, [](Family) { return results(); });
+        printf("| %s | %s | %s | %s | %s | %s |\n", family_word(f), names_of(f, code).c_str(),
+               ints.c_str(), floats.c_str(), who_pops(f), res.c_str());
+    }
+    std::string alias_note;
+    for (const shapes::FamilyRules &r : shapes::FAMILIES)
+        if (r.aliased)
+            alias_note += std::string("Every `") + r.prefix +
+                          "` name has a second, decorated name at the same address (column "
+                          "alias), for Pascal-style linkers. ";
+    printf("\n%s%s%s`libfantomio.so` exports the cdecl names and the parameter-text entry points, "
+           "in the platform's C convention.\n\n",
+           alias_note.c_str(), gap_sentences(code).c_str(), gaps ? " " : "");
     printf("## Every export\n\n");
     printf("Bytes popped: what the called function removes from the stack when it returns "
            "(cdecl: the caller removes them).\n\n");
@@ -270,26 +406,15 @@ void write_md()
     printf("|---|---|---|---|---|---|\n");
     for (const Export &e : EXPORTS) {
         std::string a = alias_of(e);
-        printf("| `%s` | %s | %s | %d | %s%s%s | %s |\n", e.name, FAMILY_WORDS[e.family],
+        printf("| `%s` | %s | %s | %d | %s%s%s | %s |\n", e.name, family_word(e.family),
                ref_decl(e).c_str(), shapes::popped(e.family, e.args), a.empty() ? "" : "`",
-               a.c_str(), a.empty() ? "" : "`", operation_of(e).what);
+               a.c_str(), a.empty() ? "" : "`", operation(e).what);
     }
 }
 
 /* ---- The C and C++ header ------------------------------------------------ */
 
-const char *c_type(char kind)
-{
-    switch (kind) {
-    case 'i': return "int ";
-    case 'd': return "double ";
-    case 'f': return "float ";
-    case 't': return "const char *";
-    case 'p': return "const double *";
-    case 'P': return "double *";
-    default: return "float *";
-    }
-}
+const char *c_type(char kind) { return shapes::kind(kind).c_type; }
 
 /* "(int n, double valeur)", the arguments in the order given. */
 std::string c_params(const Export &e, bool reversed)
@@ -314,7 +439,18 @@ bool reg_reversed(const Export &e)
     int on_stack = 0;
     for (int i = 0; e.args[i]; ++i)
         on_stack += !shapes::in_register(shapes::REG, e.args, i);
-    return e.family == shapes::REG && on_stack > 1;
+    return e.family == shapes::REG && !shapes::first_nearest(e.family) && on_stack > 1;
+}
+
+/* The reversed register-family names, as "sadouble and sbdouble", with
+   before put in front of each. */
+std::string reversed_names(const char *before = "")
+{
+    std::vector<std::string> names;
+    for (const Export &e : EXPORTS)
+        if (reg_reversed(e))
+            names.push_back(before + std::string(e.name));
+    return listed(names);
 }
 
 /* The attributes of a register-family declaration. */
@@ -328,20 +464,19 @@ const char *reg_cc(const Export &e)
 }
 
 /* What an MSVC host calls instead of a register-family name: the stdcall
-   and cdecl names of the same entry point, or else of its operation. */
+   and cdecl forms of the same operation, or else of the operation its
+   entry point ends in. */
 std::string instead_of(const Export &r)
 {
-    const Export *std = nullptr, *cdc = nullptr;
-    for (int pass = 0; pass < 2 && !std && !cdc; ++pass)
-        for (const Export &e : EXPORTS) {
-            bool kin = pass == 0 ? stem_of(e.name) == stem_of(r.name) : !strcmp(e.op, r.op);
-            if (!kin || (pass == 1 && e.result != (r.result == 'P' ? 'd' : r.result)))
-                continue;
-            if (e.family == shapes::STD && !std)
-                std = &e;
-            if (e.family == shapes::CDC && !cdc)
-                cdc = &e;
+    const Export *std = form(r.stem, shapes::STD), *cdc = form(r.stem, shapes::CDC);
+    for (const Export &e : EXPORTS) {
+        if (std || cdc)
+            break;
+        if (!strcmp(e.op, r.op) && e.result == (r.result == 'P' ? 'd' : r.result)) {
+            std = form(e.stem, shapes::STD);
+            cdc = form(e.stem, shapes::CDC);
         }
+    }
     if (std && cdc)
         return std::string(std->name) + " (stdcall) or " + cdc->name + " (cdecl)";
     if (std)
@@ -361,36 +496,28 @@ struct Block {
 // clang-format off
 const Block BLOCKS[] = {
     {{CORE},
-     "Core operations: analog inputs 0-3 (integer and double views), the\n"
-     "   analog output 0 (two views, remembered separately), binary inputs 0-1,\n"
-     "   relays 0-3, and the device's two texts.",
+     "Core operations: analog inputs 0-3 (integer and double views), the analog output 0 (two "
+     "views, remembered separately), binary inputs 0-1, relays 0-3, and the device's two texts.",
      "Core operations.", "Core operations."},
     {{REAL},
-     "Real-indexed: the channel number (and a relay state) as a double,\n"
-     "   rounded to the nearest whole number, ties to even; every result a\n"
-     "   double.",
-     "Real-indexed.",
-     "Real-indexed.  The one-double entries are stdcall as they stand.  The\n"
-     "   two-double entries take the second double nearest the return address,\n"
-     "   which is stdcall with the parameters reversed: sadouble and sbdouble are\n"
-     "   declared so (value first), and fantomio_sadouble / fantomio_sbdouble\n"
-     "   call them with the channel first."},
+     "Real-indexed: the channel number (and a relay state) as a double, rounded to the nearest "
+     "whole number, ties to even; every result a double.",
+     "Real-indexed.", "Real-indexed."},
     {{SINGLE, POINTER},
-     "Single precision (_ceas is 77.77 whatever the channel), and a single\n"
-     "   read through a pointer to library-owned storage.",
-     "Single precision, and results through a pointer to library-owned\n"
-     "   storage that holds the value until the same entry point is called\n"
-     "   again.",
-     "Results through a pointer: psad reads *valeur once and writes it to the\n"
-     "   double analog output."},
+     "Single precision (_ceas is 77.77 whatever the channel), and a single read through a "
+     "pointer to library-owned storage.",
+     "Single precision, and results through a pointer to library-owned storage that holds the "
+     "value until the same entry point is called again.",
+     "Results through a pointer: psad reads *valeur once and writes it to the double analog "
+     "output."},
     {{TEXT},
-     "Texts: arguments read as numbers (a null pointer or a non-number reads\n"
-     "   as 0); values written as 22-character number texts such as\n"
-     "   \" 3.33330000000000E+002\", names unchanged.",
+     "Texts: arguments read as numbers (a null pointer or a non-number reads as 0); values "
+     "written as 22-character number texts such as \"\1" "3.33330000000000E+002\", names "
+     "unchanged.",
      "Texts.", "Texts."},
     {{PARAM},
-     "Parameter-text entry points (stdcall on Windows): the title or the\n"
-     "   detail, whatever the argument.",
+     "Parameter-text entry points (stdcall on Windows): the title or the detail, whatever the "
+     "argument.",
      "", ""},
 };
 // clang-format on
@@ -398,9 +525,36 @@ const Block BLOCKS[] = {
 bool in_block(const Export &e, const Block &b)
 {
     for (Group g : b.groups)
-        if (operation_of(e).group == g)
+        if (operation(e).group == g)
             return true;
     return false;
+}
+
+/* What the register family's stack order does to a block's declarations:
+   one stack argument is stdcall as it stands; two or more are declared
+   reversed, with a helper that takes them in their natural order. */
+std::string reversed_note(const Block &b)
+{
+    std::vector<std::string> names, helpers;
+    bool single = false;
+    for (const Export &e : EXPORTS) {
+        if (e.family != shapes::REG || !in_block(e, b))
+            continue;
+        if (reg_reversed(e)) {
+            names.push_back(e.name);
+            helpers.push_back(std::string("fantomio_") + e.name);
+        } else if (shapes::popped(e.family, e.args) > 0 && !shapes::registers(e.args)) {
+            single = true;
+        }
+    }
+    if (names.empty())
+        return "";
+    return std::string(single ? "  The entries with one stack argument are stdcall as they stand."
+                              : "") +
+           "  Those with more take the last nearest the return address, which is stdcall with "
+           "the parameters reversed: " +
+           listed(names) + " are declared so, and " + listed(helpers, " / ") +
+           " take them in their natural order.";
 }
 
 /* One declaration of the header. */
@@ -445,31 +599,52 @@ void h_reversed_helpers()
     printf("#endif\n");
 }
 
+/* A comment of the header: one line, or a block with " * " lines. */
+void h_comment(const std::string &text, bool block)
+{
+    if (block)
+        printf("\n/*\n%s\n */\n", wrap(text, " *", " *").c_str());
+    else
+        printf("\n%s */\n", wrap(text, "/*", "  ").c_str());
+}
+
 /* The declarations of one part of the header: rows of family f (and, in
    the portable part, every row libfantomio.so has). */
 void h_part(Family f, bool portable)
 {
     for (const Block &b : BLOCKS) {
-        const char *text = f == shapes::CDC   ? b.cdecl_text
+        std::string text = f == shapes::CDC   ? b.cdecl_text
                            : f == shapes::STD ? b.stdcall_text
                                               : b.register_text;
+        if (f == shapes::REG)
+            text += reversed_note(b);
         bool any = false;
         for (const Export &e : EXPORTS) {
             bool here = portable ? e.so : (e.family == f && !e.so);
             if (!here || !in_block(e, b))
                 continue;
             if (!any)
-                printf("\n/* %s */\n", text);
+                h_comment(text, false);
             any = true;
             h_decl(e, portable);
         }
-        if (any && f == shapes::REG && b.groups[0] == REAL)
+        if (any && f == shapes::REG && !reversed_note(b).empty())
             h_reversed_helpers();
     }
 }
 
+/* The comment that opens the part of family f; the families before it in
+   the header are earlier. */
+std::string h_family_text(Family f, const std::vector<Family> &earlier)
+{
+    std::string gap = gap_sentence(f);
+    return upper_first(family_word(f)) + " family (" + names_of(f, as_is) +
+           "): " + rules_of(f, earlier) + "." + (gap.empty() ? "" : "  " + gap);
+}
+
 void write_h()
 {
+    const Export &a = first_aliased();
     printf(R"(/*
  * fantomio.h: every entry point of FANTOMIO.dll, the driver of the
  * "Appareil fictif", for C and C++ hosts.  Written by tools/gen-exports
@@ -485,9 +660,7 @@ void write_h()
  * by the library (never change or free them); a channel the device does
  * not have answers FANTOMIO_NO_CHANNEL_INT, FANTOMIO_NO_CHANNEL_REAL or "".
  *
- * Left out: the decorated aliases of the cdecl names
- * ("P$FANTOMIO_CEA$LONGINT$$LONGINT" ...), which are not C identifiers;
- * they are the same functions as the "_c" names.
+%s
  */
 #ifndef FANTOMIO_H
 #define FANTOMIO_H
@@ -517,30 +690,23 @@ void write_h()
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/*
- * cdecl family ("_c" names and pceas): arguments on the stack, the first
- * nearest the return address; the caller removes them.
- */
-)");
+)",
+           wrap("Left out: the decorated aliases of the " + aliased_families(false) + " names (\"" +
+                    alias_of(a) + "\" ...), which are not C identifiers; they are the same " +
+                    "functions as the " + aliased_families(true) + " names.",
+                " *", " *")
+               .c_str());
+    h_comment(h_family_text(shapes::CDC, {}), true);
     h_part(shapes::CDC, true);
-    printf(R"(
-#if defined(_WIN32)
-
-/*
- * stdcall family ("std" names and pstd...): arguments as cdecl; the called
- * function removes them.  There is no stdrsa: use _crsa or rsa.
- */
-)");
+    printf("\n#if defined(_WIN32)\n");
+    h_comment(h_family_text(shapes::STD, {shapes::CDC}), true);
     h_part(shapes::STD, false);
-    printf(R"(
-/*
- * Register family (the bare names): the first three integer or pointer
- * arguments in EAX, EDX, ECX; double arguments on the stack in declaration
- * order, removed by the called function; results as the other families.
- * GCC and Clang express it with regparm (integers in registers) and
- * stdcall (the callee pops the doubles).
- *
+    printf("\n/*\n%s\n", wrap(h_family_text(shapes::REG, {shapes::CDC, shapes::STD}) +
+                                  "  GCC and Clang express it with regparm (integers in "
+                                  "registers) and stdcall (the callee pops the doubles).",
+                              " *", " *")
+                             .c_str());
+    printf(R"( *
  * MSVC has no such convention (its __fastcall uses ECX and EDX).  Under
  * MSVC each name of this family is declared with FANTOMIO_REGISTER, so
  * that calling it stops the build with the stdcall and cdecl names to call
@@ -579,18 +745,7 @@ extern "C" {
 
 /* ---- The Pascal unit ----------------------------------------------------- */
 
-const char *pas_type(char kind)
-{
-    switch (kind) {
-    case 'i': return "LongInt";
-    case 'd': return "Double";
-    case 'f': return "Single";
-    case 't': return "PAnsiChar";
-    case 'p':
-    case 'P': return "PDouble";
-    default: return "PSingle";
-    }
-}
+const char *pas_type(char kind) { return shapes::kind(kind).pascal_type; }
 
 /* "(N: LongInt; VALEUR: Double)": arguments of one type run together. */
 std::string pas_params(const Export &e)
@@ -600,7 +755,8 @@ std::string pas_params(const Export &e)
         return "";
     std::string p = "(";
     for (size_t i = 0; i < names.size(); ++i) {
-        bool last_of_run = i + 1 == names.size() || pas_type(e.args[i + 1]) != pas_type(e.args[i]);
+        bool last_of_run =
+            i + 1 == names.size() || strcmp(pas_type(e.args[i + 1]), pas_type(e.args[i]));
         p += names[i];
         if (last_of_run) {
             p += std::string(": ") + pas_type(e.args[i]);
@@ -615,9 +771,8 @@ std::string pas_params(const Export &e)
 
 void pas_decl(const Export &e)
 {
-    static const char *const CC[] = {"register", "stdcall", "cdecl"};
     printf("function %s%s: %s; %s; external FANTOMIO_DLL name '%s';\n", e.name,
-           pas_params(e).c_str(), pas_type(e.result), CC[e.family], e.name);
+           pas_params(e).c_str(), pas_type(e.result), family_word(e.family), e.name);
 }
 
 struct PasBlock {
@@ -628,30 +783,37 @@ struct PasBlock {
 // clang-format off
 const PasBlock PAS_BLOCKS[] = {
     {{CORE},
-     "Core operations: analog inputs 0-3 (integer and double views), the analog\n"
-     "  output 0 (two views, remembered separately), binary inputs 0-1, relays\n"
-     "  0-3, and the device's two texts.",
+     "Core operations: analog inputs 0-3 (integer and double views), the analog output 0 (two "
+     "views, remembered separately), binary inputs 0-1, relays 0-3, and the device's two texts.",
      "Core operations.", "Core operations."},
     {{PARAM}, "", "Parameter-text entry points: the title or the detail, whatever N.", ""},
     {{REAL},
-     "Real-indexed: the channel number (and a relay state) as a Double, rounded\n"
-     "  to the nearest whole number, ties to even; every result a Double.",
+     "Real-indexed: the channel number (and a relay state) as a Double, rounded to the nearest "
+     "whole number, ties to even; every result a Double.",
      "Real-indexed.", "Real-indexed."},
     {{SINGLE, POINTER},
-     "Results through a pointer to library-owned storage, which holds the value\n"
-     "  until the same entry point is called again; psad reads VALEUR^ once.",
-     "Single precision (stdeas is 77.77 whatever N), and results through a\n  pointer.",
+     "Results through a pointer to library-owned storage, which holds the value until the same "
+     "entry point is called again; psad reads VALEUR^ once.",
+     "Single precision (stdeas is 77.77 whatever N), and results through a pointer.",
      "Single precision, and a Single read through a pointer."},
     {{TEXT}, "",
-     "Texts: arguments read as numbers (nil or a non-number reads as 0); values\n"
-     "  written as 22-character number texts such as ' 3.33330000000000E+002',\n"
-     "  names unchanged.",
+     "Texts: arguments read as numbers (nil or a non-number reads as 0); values written as "
+     "22-character number texts such as '\1" "3.33330000000000E+002', names unchanged.",
      "Texts."},
 };
 // clang-format on
 
 void write_pas()
 {
+    const Export &a = first_aliased();
+    std::string reg = "The register family is Pascal's own register convention: " +
+                      rules_of(shapes::REG, {}, false) + ".  So every entry point, " +
+                      reversed_names() +
+                      " included, is declared here with its parameters in their natural order.";
+    std::string aliases = "The " + aliased_families(false) +
+                          " names also have decorated aliases (" + a.name + " is also '" +
+                          alias_of(a) +
+                          "'); they are the same functions, so they are not declared again here.";
     printf(R"({
   fantomio.pas: every entry point of FANTOMIO.dll, the driver of the
   "Appareil fictif", for Pascal hosts (Free Pascal and Delphi-style
@@ -663,15 +825,9 @@ void write_pas()
   channel the device does not have answers FANTOMIO_NO_CHANNEL_INT,
   FANTOMIO_NO_CHANNEL_REAL or ''.
 
-  The register family is Pascal's own register convention: the first three
-  ordinal or pointer arguments in EAX, EDX, ECX; Double and Single arguments
-  on the stack in declaration order; the callee removes them.  So every
-  entry point, sadouble and sbdouble included, is declared here with its
-  parameters in their natural order.
+%s
 
-  The cdecl names also have decorated aliases (_cea is also
-  'P$FANTOMIO_CEA$LONGINT$$LONGINT'); they are the same functions, so they
-  are not declared again here.
+%s
 }
 unit fantomio;
 
@@ -685,23 +841,29 @@ const
 type
   PDouble = ^Double;
   PSingle = ^Single;
-)");
-    static const char *const HEADINGS[] = {
-        "Register family (the bare names)", "Stdcall family (\"std\" names); there is no stdrsa",
-        "Cdecl family (\"_c\" names and pceas): the caller removes the arguments"};
-    for (int f = 0; f < 3; ++f) {
-        printf("\n{ ---- %s ---- }\n", HEADINGS[f]);
+)",
+           wrap(reg, " ", " ").c_str(), wrap(aliases, " ", " ").c_str());
+    for (int i = 0; i < 3; ++i) {
+        Family f = (Family)i;
+        std::string gap = gap_sentence(f);
+        printf("\n{ ---- %s family ---- }\n", upper_first(family_word(f)).c_str());
+        printf("\n%s }\n", wrap(upper_first(names_of(f, as_is)) + ": " + who_pops(f) +
+                                    " removes the arguments." + (gap.empty() ? "" : "  " + gap),
+                                "{", " ")
+                               .c_str());
         for (const PasBlock &b : PAS_BLOCKS) {
-            const char *text = f == 0 ? b.register_text : f == 1 ? b.stdcall_text : b.cdecl_text;
+            const char *text = f == shapes::REG   ? b.register_text
+                               : f == shapes::STD ? b.stdcall_text
+                                                  : b.cdecl_text;
             bool any = false;
             for (const Export &e : EXPORTS) {
                 bool in = false;
                 for (Group g : b.groups)
-                    in = in || operation_of(e).group == g;
+                    in = in || operation(e).group == g;
                 if (e.family != f || !in)
                     continue;
                 if (!any)
-                    printf("\n{ %s }\n", text);
+                    printf("\n%s }\n", wrap(text, "{", " ").c_str());
                 any = true;
                 pas_decl(e);
             }
@@ -739,8 +901,8 @@ void write_py()
            "# exports/table.h; do not edit.\n"
            "\n"
            "# (export name, family, operation, argument types, argument names, result type).\n"
-           "# The operation is the export's name without its family (stdea, _cea and ea are\n"
-           "# all \"ea\"; pstdead is \"pead\"): the name of the module's function.\n"
+           "# The operation is the export's stem, its name without its family (stdea, _cea and\n"
+           "# ea are all \"ea\"; pstdead is \"pead\"): the name of the module's function.\n"
            "EXPORTS = (\n");
     for (const Export &e : EXPORTS) {
         std::vector<std::string> types, names;
@@ -750,13 +912,28 @@ void write_py()
             names.push_back(lower(n[i]));
         }
         printf("    (%s, %s, %s, %s, %s, %s),\n", py_str(e.name).c_str(),
-               py_str(FAMILY_WORDS[e.family]).c_str(), py_str(stem_of(e.name)).c_str(),
+               py_str(family_word(e.family)).c_str(), py_str(e.stem).c_str(),
                py_tuple(types).c_str(), py_tuple(names).c_str(),
                py_str(ref_word(e.result)).c_str());
     }
     printf(")\n\n# What each operation does.\nWHAT = {\n");
     for (const Operation &o : OPERATIONS)
         printf("    %s: %s,\n", py_str(o.stem).c_str(), py_str(o.what).c_str());
+    printf(
+        "}\n\n# The ctypes type of each type: a name in ctypes, or POINTER(name).\nCTYPES = {\n");
+    std::vector<std::string> seen;
+    for (const shapes::Kind &k : shapes::KINDS) {
+        bool again = false;
+        for (const shapes::Kind &o : shapes::KINDS)
+            if (&o < &k && !strcmp(o.reference, k.reference)) {
+                if (strcmp(o.ctypes, k.ctypes))
+                    die(std::string("the kinds ") + o.code + " and " + k.code + " are both " +
+                        k.reference + " with other ctypes types");
+                again = true;
+            }
+        if (!again)
+            printf("    %s: %s,\n", py_str(k.reference).c_str(), py_str(k.ctypes).c_str());
+    }
     printf("}\n");
 }
 

@@ -1,10 +1,17 @@
 # Sourced by the project's scripts: the home folder, the job count, the
-# package check and the configure-and-build step they all share.
+# build folders, the package check, the configure-and-build step and the
+# state of the tree that they share.
 
 # Caches live under the home folder; a bare environment may not name it.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 FANTOMIO_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}"
 JOBS=$(nproc 2>/dev/null || echo 2)
+# The build folders of the scripts that take one (bench, soak, profile,
+# diff-long): FANTOMIO_BUILD names another win32 build, FANTOMIO_BUILD64
+# another win64 one, FANTOMIO_NATIVE another native one.
+WIN32_BUILD=${FANTOMIO_BUILD:-build/win32}
+WIN64_BUILD=${FANTOMIO_BUILD64:-build/win64}
+NATIVE_BUILD=${FANTOMIO_NATIVE:-build/native}
 
 # installed PACKAGE: whether the Debian package is installed.
 installed() {
@@ -41,4 +48,17 @@ build() {
   else
     cmake --build "$dir" -j"$JOBS"
   fi
+}
+
+# tree_state: each file of the checkout that differs from its commit or is
+# not tracked, with a hash of its content ("gone" when deleted), one a line.
+tree_state() {
+  local f
+  git status --porcelain --untracked-files=all --no-renames | cut -c4- | while IFS= read -r f; do
+    if [ -f "$f" ]; then
+      printf '%s %s\n' "$(sha256sum <"$f" | cut -c1-16)" "$f"
+    else
+      printf 'gone %s\n' "$f"
+    fi
+  done
 }

@@ -7,6 +7,7 @@ ARCHIVE is FANTOMIO-<version>-win32.zip or fantomio-<version>-linux-<cpu>.tar.gz
 VERSION (default: the one in the archive's name) is the project's version.
 Prints what is wrong and exits 1, or prints one line and exits 0.
 """
+import io
 import os
 import re
 import struct
@@ -16,19 +17,18 @@ import zipfile
 
 COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake", "lib/pkgconfig/fantomio.pc",
-          "python/pyproject.toml", "python/fantomio/__init__.py",
-          "python/fantomio/_exports.py", "python/fantomio/_version.py",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
           "docs/linux.md", "README.md"]
 LAYOUT = {
     "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
-                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def",
-                       "python/fantomio/FANTOMIO.dll"],
-    "linux": COMMON + ["lib/libfantomio.so", "python/fantomio/libfantomio.so"],
+                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
+    "linux": COMMON + ["lib/libfantomio.so"],
 }
-# The library and its copy beside the Python module.
-COPIES = {"win32": ("bin/FANTOMIO.dll", "python/fantomio/FANTOMIO.dll"),
-          "linux": ("lib/libfantomio.so", "python/fantomio/libfantomio.so")}
+# The library, of which the Python module's wheel holds a copy.
+LIBRARY = {"win32": "bin/FANTOMIO.dll", "linux": "lib/libfantomio.so"}
+# The wheel python/fantomio-<version>-py3-none-<platform>.whl holds these
+# and the library beside them.
+WHEEL_HOLDS = ["fantomio/__init__.py", "fantomio/_exports.py", "fantomio/_version.py"]
 
 
 def members(path):
@@ -67,6 +67,40 @@ def dll_versions(data):
     return found
 
 
+def wheel_parts(files, kind, top):
+    """What is wrong with the package's wheel, the versions it carries as
+    (part, version) pairs, and (its name for the library, the library's
+    bytes) or None."""
+    wheels = [f for f in files if re.fullmatch(r"python/[^/]+\.whl", f)]
+    if len(wheels) != 1:
+        return [f"python/ holds {len(wheels)} wheels of the module, not one"], [], None
+    (path,) = wheels
+    platform = "win32" if kind == "win32" else "linux_" + top.rsplit("-linux-", 1)[1]
+    m = re.fullmatch(r"python/fantomio-(.+)-py3-none-(.+)\.whl", path)
+    if not m:
+        return [f"{path} is not the name of the module's wheel"], [], None
+    wrong, seen = [], [(f"{path} (its name)", m.group(1))]
+    if m.group(2) != platform:
+        wrong.append(f"{path} is for {m.group(2)}, not {platform}")
+    try:
+        with zipfile.ZipFile(io.BytesIO(files[path])) as z:
+            inside = {i.filename: z.read(i) for i in z.infolist() if not i.is_dir()}
+    except zipfile.BadZipFile:
+        return wrong + [f"{path} is not a zip archive"], seen, None
+    library = "fantomio/" + os.path.basename(LIBRARY[kind])
+    wrong += [f"{path}: {f} is missing" for f in WHEEL_HOLDS + [library] if f not in inside]
+    metadata = [f for f in inside if f.endswith(".dist-info/METADATA")]
+    text = lambda f: inside[f].decode("utf-8", "replace")
+    for part, pattern in [("fantomio/_version.py", r'__version__ = "([^"]*)"')] + \
+                         [(f, r"(?m)^Version: *(\S*)") for f in metadata]:
+        if part in inside:
+            v = re.search(pattern, text(part))
+            seen.append((f"{path}: {part}", v.group(1) if v else "no version"))
+    if not metadata:
+        wrong.append(f"{path}: no .dist-info/METADATA")
+    return wrong, seen, (f"{path}: {library}", inside[library]) if library in inside else None
+
+
 def four(version):
     """1.0.0 as the version resource shows it: 1.0.0.0."""
     parts = version.split(".")
@@ -94,15 +128,21 @@ def main():
 
     # (part, version it carries, version it must carry)
     seen = [("the archive's name", named, want)]
+    wrong_wheel, wheel_seen, wheel_library = wheel_parts(files, kind, top)
+    wrong += wrong_wheel
+    seen += [(part, got, want) for part, got in wheel_seen]
     text = lambda f: files.get(f, b"").decode("utf-8", "replace")
     for part, pattern in (("lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake",
                            r'set\(PACKAGE_VERSION "([^"]*)"\)'),
                           ("lib/pkgconfig/fantomio.pc", r"(?m)^Version: *(\S*)"),
-                          ("python/fantomio/_version.py", r'__version__ = "([^"]*)"'),
                           ("README.md", r"^# FANTOMIO (\S+) ")):
         if part in files:
             v = re.search(pattern, text(part))
             seen.append((part, v.group(1) if v else "no version", want))
+    if kind == "win32" and "bin/fantomio-probe.exe" in files:
+        # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
+        v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
+        seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
     if kind == "win32" and "bin/FANTOMIO.dll" in files:
         found = dll_versions(files["bin/FANTOMIO.dll"])
         for what in ("fixed file version", "fixed product version",
@@ -110,9 +150,9 @@ def main():
             seen.append((f"bin/FANTOMIO.dll ({what})", found.get(what, "none"), four(want)))
     wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
 
-    lib, copy = COPIES[kind]
-    if lib in files and copy in files and files[lib] != files[copy]:
-        wrong.append(f"{copy} is not the same file as {lib}")
+    lib = LIBRARY[kind]
+    if lib in files and wheel_library is not None and files[lib] != wheel_library[1]:
+        wrong.append(f"{wheel_library[0]} is not the same file as {lib}")
 
     if wrong:
         print(f"package: {base} is not a release of version {want}:")

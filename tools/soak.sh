@@ -5,8 +5,7 @@
 # FANTOMIO_BUILD names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${FANTOMIO_BUILD:-build/win32}
 . tools/lib.sh
-build "$build" win32 FANTOMIO fantomio-soak >/dev/null
+build "$WIN32_BUILD" win32 FANTOMIO fantomio-soak >/dev/null
 . tools/wine-env.sh
-FANTOMIO_DLL="$build/FANTOMIO.dll" wine "$build/tests/stability/fantomio-soak.exe" "$@"
+FANTOMIO_DLL="$WIN32_BUILD/FANTOMIO.dll" wine "$WIN32_BUILD/tests/stability/fantomio-soak.exe" "$@"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
 # native unit and differential tests, the win32 and win64 hosts under Wine,
-# and a short fuzzing run.  Ends with one line "N passed, N failed".
+# and a short fuzzing run; then checks that the tests left the checkout as
+# they found it.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
+checkout=false
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  checkout=true
+  before=$(tree_state)
+fi
 tools/install-deps.sh --test || exit 1
 tools/build.sh --native || exit 1
 . tools/wine-env.sh
@@ -30,6 +36,20 @@ if [ -x tools/fuzz.sh ]; then
   if tools/fuzz.sh "${FANTOMIO_FUZZ_SECONDS:-30}"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
 rm -rf "$log"
+# Nothing a test runs may write into the checkout: build output belongs in
+# build/, caches outside the tree.
+if $checkout; then
+  echo "== the tree"
+  changed=$(diff <(echo "$before") <(tree_state) | sed -n 's/^[<>] [^ ]* //p' | sort -u)
+  if [ -z "$changed" ]; then
+    echo "tree: as the tests found it"
+    passed=$((passed + 1))
+  else
+    echo "tree: the tests added or changed these files of the checkout:"
+    sed 's/^/  /' <<<"$changed"
+    failed=$((failed + 1))
+  fi
+fi
 echo
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

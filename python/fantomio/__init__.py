@@ -27,15 +27,17 @@ module (where a release package puts it), then on the loader's own path.
 Without one, importing works and the first call of an operation raises
 FantomioError, saying why and what to do; ``load(path)`` loads another.
 """
-import ctypes
-import inspect
-import operator
-import os
-import platform
-import struct
-from typing import Optional, Union
+# Imports under private names: dir() and an editor's completion show the
+# module's own names only.
+import ctypes as _ctypes
+import inspect as _inspect
+import operator as _operator
+import os as _os
+import platform as _platform
+import struct as _struct
+from typing import Optional as _Optional, Union as _Union
 
-from ._exports import EXPORTS, WHAT
+from ._exports import CTYPES as _CTYPES, EXPORTS as _EXPORTS, WHAT as _WHAT
 from ._version import __version__
 
 __all__ = ["FantomioError", "Library", "library", "library_file", "library_path", "load",
@@ -55,8 +57,8 @@ def library_file(system=None, bits=None):
     of the running Python.  Raises FantomioError where no FANTOMIO library
     can be loaded: on a 64-bit Windows Python, or on another system.
     """
-    system = platform.system() if system is None else system
-    bits = struct.calcsize("P") * 8 if bits is None else bits
+    system = _platform.system() if system is None else system
+    bits = _struct.calcsize("P") * 8 if bits is None else bits
     if system == "Windows":
         if bits != 32:
             raise FantomioError(
@@ -75,30 +77,30 @@ def library_path(system=None, bits=None):
     the library beside this module if it is there, else its bare file name
     (for the loader's own search path)."""
     name = library_file(system, bits)
-    given = os.environ.get("FANTOMIO_LIBRARY")
+    given = _os.environ.get("FANTOMIO_LIBRARY")
     if given:
-        if not os.path.isfile(given):
+        if not _os.path.isfile(given):
             raise FantomioError(f"FANTOMIO_LIBRARY is {given!r}, which is not a file: "
                                 f"set it to the path of {name}.")
         return given
-    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
-    return beside if os.path.isfile(beside) else name
+    beside = _os.path.join(_os.path.dirname(_os.path.abspath(__file__)), name)
+    return beside if _os.path.isfile(beside) else name
 
 
-# Argument and result types of the export table: ctypes type, Python type.
+# Argument and result types of the export table: ctypes type (named by the
+# table, "c_double" or "POINTER(c_double)"), Python type.
 _INT_RANGE = range(-2**31, 2**31)
-_CTYPE = {"int": ctypes.c_int32, "double": ctypes.c_double, "single": ctypes.c_float,
-          "text": ctypes.c_char_p, "double*": ctypes.POINTER(ctypes.c_double),
-          "single*": ctypes.POINTER(ctypes.c_float)}
+_CTYPE = {t: _ctypes.POINTER(getattr(_ctypes, c[8:-1])) if c.startswith("POINTER(")
+          else getattr(_ctypes, c) for t, c in _CTYPES.items()}
 _PYTYPE = {"int": int, "double": float, "single": float, "text": str,
            "double*": float, "single*": float}
-_TEXT_ARG = Optional[Union[str, bytes]]
+_TEXT_ARG = _Optional[_Union[str, bytes]]
 # The family an operation is called in, first choice first.
 _FAMILIES = ("cdecl", "stdcall")
 
 
 def _int(value):
-    value = operator.index(value)
+    value = _operator.index(value)
     if value not in _INT_RANGE:
         raise OverflowError(f"{value} is not a 32-bit integer")
     return value
@@ -132,11 +134,11 @@ def _operation(op, export, family, handle, types, names, result, what):
                             f"{len(args)} given")
         return give(fn(*(c(a) for c, a in zip(convert, args))))
 
-    params = [inspect.Parameter(n, inspect.Parameter.POSITIONAL_ONLY,
+    params = [_inspect.Parameter(n, _inspect.Parameter.POSITIONAL_ONLY,
                                 annotation=_TEXT_ARG if t == "text" else _PYTYPE[t])
               for n, t in zip(names, types)]
     call.__name__ = call.__qualname__ = op
-    call.__signature__ = inspect.Signature(params, return_annotation=_PYTYPE[result])
+    call.__signature__ = _inspect.Signature(params, return_annotation=_PYTYPE[result])
     call.__annotations__ = {**{p.name: p.annotation for p in params}, "return": _PYTYPE[result]}
     call.__doc__ = f"{what[0].upper()}{what[1:]}.\n\nCalls {export} ({family})."
     return call
@@ -146,8 +148,8 @@ def _loaders(system):
     """The ctypes loader of each family: on Windows WinDLL for stdcall and
     CDLL for cdecl; elsewhere the one C convention."""
     if system == "Windows":
-        return {"stdcall": ctypes.WinDLL, "cdecl": ctypes.CDLL}
-    return {"stdcall": ctypes.CDLL, "cdecl": ctypes.CDLL}
+        return {"stdcall": _ctypes.WinDLL, "cdecl": _ctypes.CDLL}
+    return {"stdcall": _ctypes.CDLL, "cdecl": _ctypes.CDLL}
 
 
 class Library:
@@ -158,7 +160,7 @@ class Library:
     """
 
     def __init__(self, path=None, system=None, bits=None):
-        system = platform.system() if system is None else system
+        system = _platform.system() if system is None else system
         self.path = library_path(system, bits) if path is None else path
         try:
             handles = {f: loader(self.path) for f, loader in _loaders(system).items()}
@@ -168,13 +170,13 @@ class Library:
                 "package, which carries the library beside it, or set FANTOMIO_LIBRARY to "
                 "the library's path.") from e
         self.operations = {}
-        for op in WHAT:
-            rows = {row[1]: row for row in EXPORTS if row[2] == op}
+        for op in _WHAT:
+            rows = {row[1]: row for row in _EXPORTS if row[2] == op}
             for family in _FAMILIES:
                 row = rows.get(family)
                 if row and hasattr(handles[family], row[0]):
                     self.operations[op] = _operation(op, row[0], family, handles[family],
-                                                     *row[3:], WHAT[op])
+                                                     *row[3:], _WHAT[op])
                     break
         self.__dict__.update(self.operations)
 
@@ -188,7 +190,7 @@ def load(path=None):
     global _library, _error
     lib = Library(path)
     for op in list(globals()):
-        if op in WHAT:
+        if op in _WHAT:
             del globals()[op]
     globals().update(lib.operations)
     _library, _error = lib, None
@@ -203,7 +205,7 @@ def library():
 
 
 def __getattr__(name):
-    if name in WHAT:
+    if name in _WHAT:
         if _error is not None:
             raise _error
         raise AttributeError(f"{_library.path} does not export {name} in a family that "

@@ -2,8 +2,8 @@
 # exports/table.h; do not edit.
 
 # (export name, family, operation, argument types, argument names, result type).
-# The operation is the export's name without its family (stdea, _cea and ea are
-# all "ea"; pstdead is "pead"): the name of the module's function.
+# The operation is the export's stem, its name without its family (stdea, _cea and
+# ea are all "ea"; pstdead is "pead"): the name of the module's function.
 EXPORTS = (
     ("ea", "register", "ea", ("int",), ("n",), "int"),
     ("stdea", "stdcall", "ea", ("int",), ("n",), "int"),
@@ -165,4 +165,14 @@ WHAT = {
     "nebstr": "as nebdouble, X read as a number",
     "sbstr": "as sbdouble, N and ETAT read as numbers; the state as number text",
     "nsbstr": "as nsbdouble, N read as a number",
+}
+
+# The ctypes type of each type: a name in ctypes, or POINTER(name).
+CTYPES = {
+    "int": "c_int32",
+    "double": "c_double",
+    "single": "c_float",
+    "text": "c_char_p",
+    "double*": "POINTER(c_double)",
+    "single*": "POINTER(c_float)",
 }

@@ -20,6 +20,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "fp/bits.h"
+
 namespace model {
 
 namespace {
@@ -34,19 +36,6 @@ void use_extended_range()
 {
     mpfr_set_emin(EXTENDED_EMIN);
     mpfr_set_emax(EXTENDED_EMAX);
-}
-
-uint64_t bits_of(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
-double double_of(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, 8);
-    return d;
 }
 
 /* An x87 extended value.  Every arithmetic operator is one extended

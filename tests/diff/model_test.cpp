@@ -12,21 +12,9 @@
 
 #include "tests/fixtures/known.h"
 #include "tests/diff/model.h"
+#include "fp/bits.h"
 
 namespace {
-
-uint64_t bits_of(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
-double double_of(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, 8);
-    return d;
-}
 
 std::string hex(uint64_t b)
 {

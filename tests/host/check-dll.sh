@@ -4,11 +4,15 @@
 # relocatable, DEP-compatible and free of SEH handlers (the 64-bit DLL:
 # relocatable anywhere in the 64-bit space), with a read-only resource
 # section; and no string instruction in its code, whose direction a
-# careless host's direction flag would reverse.  OBJDUMP: the binutils of
-# the DLL's architecture (i686 by default).
+# careless host's direction flag would reverse.  Given the same DLL linked
+# with its symbols as well, that it holds no code of the tests: no function
+# that only the tests and tools call on the core, and no fallback marker.
+# OBJDUMP: the binutils of the DLL's architecture (i686 by default).
 set -u
 dll=$1
+symbols=${2:-}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+nm=${objdump%objdump}nm
 dump=$($objdump -p "$dll") || exit 1
 headers=$($objdump -h "$dll") || exit 1
 code=$($objdump -d "$dll") || exit 1
@@ -46,6 +50,13 @@ check $? "the .rsrc section is writable:$(printf '%s' "$rsrc" | tr -s ' \t' ' ')
 strings=$(printf '%s\n' "$code" | awk -F'\t' '$3 ~ /^(rep[a-z]* +)?(movs|stos|lods|scas|cmps)[bwldq]?( |$)/ && $3 !~ /%xmm/ { print $1 $3 }')
 [ -z "$strings" ]
 check $? "string instructions in the code: $(printf '%s\n' "$strings" | head -n 8 | tr -s ' \t' ' ' | paste -sd';' -)"
+
+if [ -n "$symbols" ]; then
+  names=$($nm -C --defined-only "$symbols" | cut -d' ' -f3-) || exit 1
+  tests_only=$(printf '%s\n' "$names" | grep -E '^(HEUREDEFRACTION|HORLOGELOCALE|clock_source|JOURDEDATE|FRACTIONDEHEURE|CHAINEDENOMBRE|NOMBREDECHAINE)\(|fallback' | sort -u)
+  [ -z "$tests_only" ]
+  check $? "code of the tests in the DLL: $(printf '%s\n' "$tests_only" | paste -sd';' -)"
+fi
 
 echo "DLL checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,7 +1,9 @@
 /*
- * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, the raw call of tools/rawcall.h, access to the x87
- * and SSE control and status registers, and the bits of values.
+ * Test harness for the hosts that load FANTOMIO.dll: checks that count and
+ * say what failed, the raw call of probe/rawcall.h (tests/host64/call.h in
+ * a 64-bit host), access to the x87 and SSE control and status registers,
+ * the bits of values and those of the special values (NaNs, infinities,
+ * denormals, -0.0).
  */
 #ifndef FANTOMIO_TESTS_HOST_HARNESS_H
 #define FANTOMIO_TESTS_HOST_HARNESS_H
@@ -17,7 +19,7 @@
 #if defined(__x86_64__)
 #include "tests/host64/call.h"
 #else
-#include "tools/rawcall.h"
+#include "probe/rawcall.h"
 #endif
 
 extern int g_passed, g_failed;
@@ -90,6 +92,36 @@ static inline float fval(uint32_t b)
     return f;
 }
 
+/* A double result as a host reads it: the 32-bit DLL returns it on the
+   x87, whose load quiets a signalling NaN; the 64-bit DLL returns it in
+   XMM0 bit for bit. */
+constexpr uint64_t returned(uint64_t d)
+{
+#if defined(__x86_64__)
+    return d;
+#else
+    bool nan = (d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
+    return nan ? d | 0x0008000000000000ull : d;
+#endif
+}
+
+/* Bits of the special values the tests pass and expect. */
+// clang-format off
+const uint64_t QNAN    = 0x7FF8000000000000ull; /* the default quiet NaN */
+const uint64_t NQNAN   = 0xFFF8000000000000ull;
+const uint64_t SNAN_D  = 0x7FF0000000000001ull; /* signalling */
+const uint64_t SNAN_Q  = returned(SNAN_D);     /* SNAN_D read back as a result */
+const uint64_t NSNAN_D = 0xFFF4000000000000ull; /* signalling, negative, another payload */
+const uint64_t PINF    = 0x7FF0000000000000ull;
+const uint64_t NINF    = 0xFFF0000000000000ull;
+const uint64_t DENORM  = 0x0000000000000001ull; /* the least denormal */
+const uint64_t NDENORM = 0x800FFFFFFFFFFFFFull; /* the negative denormal of most magnitude */
+const uint64_t NEG0    = 0x8000000000000000ull; /* -0.0 */
+const uint32_t F_SNAN    = 0x7F800001u;         /* singles: signalling */
+const uint32_t F_DENORM  = 0x00000001u;
+const uint32_t F_NDENORM = 0x807FFFFFu;
+// clang-format on
+
 /* The 80-bit form of a double, as an exact widening gives it, NaNs as
    they are (the x87's load of a double quiets a signalling one). */
 void extended_of_double(uint64_t d, uint8_t out[10]);
@@ -111,19 +143,6 @@ std::string quoted(const char *s);
 /* Days from 30 December 1899 to a Gregorian date, counted independently of
    the DLL, for checking its clock readings. */
 int32_t days_since_1899_12_30(int y, int m, int d);
-
-/* A double result as a host reads it: the 32-bit DLL returns it on the
-   x87, whose load quiets a signalling NaN; the 64-bit DLL returns it in
-   XMM0 bit for bit. */
-static inline uint64_t returned(uint64_t d)
-{
-#if defined(__x86_64__)
-    return d;
-#else
-    bool nan = (d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
-    return nan ? d | 0x0008000000000000ull : d;
-#endif
-}
 
 int report(const char *group); /* prints "N passed, N failed"; exit code */
 

@@ -17,11 +17,6 @@ HMODULE dll;
 const uint64_t TWO31 = 0x41E0000000000000ull, TWO32 = 0x41F0000000000000ull;
 const uint64_t TWO63 = 0x43E0000000000000ull, NTWO63 = 0xC3E0000000000000ull;
 const uint64_t BELOW_TWO63 = 0x43DFFFFFFFFFFFFFull; /* 2^63 - 1024 */
-const uint64_t QNAN = 0x7FF8000000000000ull, NQNAN = 0xFFF8000000000000ull;
-const uint64_t SNAN_D = 0x7FF0000000000001ull, SNAN_Q = returned(SNAN_D); /* as read back */
-const uint64_t DENORM = 0x0000000000000001ull, NEG0 = 0x8000000000000000ull;
-const uint64_t PINF = 0x7FF0000000000000ull, NINF = 0xFFF0000000000000ull;
-const uint32_t SNAN_F = 0x7F800001u; /* signalling single */
 
 /* Doubles that psad reads through its pointer. */
 const double PS_SNAN = dval(SNAN_D), PS_DENORM = dval(DENORM), PS_NEG0 = dval(NEG0);
@@ -160,7 +155,7 @@ std::vector<Case> make_table(void)
         /* single precision in and out */
         E("eas", WS(77.77f), I(0)), E("eas", WS(77.77f), I(3)), E("eas", WS(77.77f), I(-5)),
         E("sas", D(1.5), I(0), F(1.5f)), E("rsad", D(1.5), I(0)),
-        E("sas", 0x7FF8000020000000ull, I(0), SNAN_F), E("rsad", returned(0x7FF0000020000000ull), I(0)),
+        E("sas", 0x7FF8000020000000ull, I(0), F_SNAN), E("rsad", returned(0x7FF0000020000000ull), I(0)),
         E("sas", D(ldexp(1.0, -149)), I(0), 0x00000001), E("rsad", D(ldexp(1.0, -149)), I(0)),
         E("sas", D(3.4028234663852886e38), I(0), 0x7F7FFFFF), E("sas", NEG0, I(0), 0x80000000),
         E("sas", PINF, I(0), 0x7F800000), E("sas", WS(-777.0f), I(2), F(1.5f)), E("rsad", PINF, I(0)),

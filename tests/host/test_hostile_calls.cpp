@@ -15,10 +15,6 @@ namespace {
 
 HMODULE dll;
 
-const uint64_t DENORM = 0x0000000000000001ull, NDENORM = 0x800FFFFFFFFFFFFFull;
-const uint64_t SNAN_D = 0x7FF0000000000001ull, NSNAN_D = 0xFFF4000000000000ull;
-const uint64_t QNAN = 0x7FF8000000000000ull;
-const uint32_t F_DENORM = 0x00000001u, F_NDENORM = 0x807FFFFFu, F_SNAN = 0x7F800001u;
 const uint64_t SINGLE_DENORM_D = dbits(1e-40); /* a denormal as a single */
 
 /* Doubles that psad reads through its pointer. */

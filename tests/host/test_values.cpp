@@ -9,7 +9,6 @@ HMODULE dll;
 
 const uint64_t TWO32 = 0x41F0000000000000ull; /* 2^32 */
 const uint64_t TWO63 = 0x43E0000000000000ull; /* 2^63 */
-const uint64_t QNAN = 0x7FF8000000000000ull, SNAN_BITS = 0x7FF0000000000001ull;
 
 /* Result of one call as the host sees it: an integer or a pointer, a
    double's bits, a single's bits. */
@@ -153,7 +152,7 @@ const Case INPUTS[] = {
     N("detail", DETAIL),
     N("titreparam", TITRE, I(123)),
     N("detailparam", DETAIL, I(-5)),
-    N("titreparamdouble", TITRE, D(NAN)),
+    N("titreparamdouble", TITRE, QNAN),
     N("detailparamdouble", DETAIL, D(-1.0)),
     /* channel numbers as doubles */
     E("eadouble", D(333.33), D(3.0)), E("eadouble", D(333.33), D(3.4)),
@@ -163,12 +162,12 @@ const Case INPUTS[] = {
     UNDER("eadouble", D(60), D(-0.5)), E("eadouble", D(-777), D(-1.5)),
     UNDER("eadouble", D(60), TWO32), E("eadouble", D(333.33), D(4294967299.0)),
     E("eadouble", D(-777), D(4294967295.0)), E("eadouble", D(-777), D(2147483648.0)),
-    UNDER("eadouble", D(60), QNAN), UNDER("eadouble", D(60), D(INFINITY)),
-    UNDER("eadouble", D(60), D(-INFINITY)), UNDER("eadouble", D(60), TWO63),
+    UNDER("eadouble", D(60), QNAN), UNDER("eadouble", D(60), PINF),
+    UNDER("eadouble", D(60), NINF), UNDER("eadouble", D(60), TWO63),
     UNDER("eadouble", D(60), TWO63 | (1ull << 63)), UNDER("eadouble", D(60), D(1e300)),
     N("neadouble", "date (fraction de jour)", D(2.0)), N("neadouble", "date (fraction de jour)", D(1.5)),
     N("neadouble", "date (fraction de jour)", D(4294967298.0)), N("neadouble", "", D(2147483648.0)),
-    N("neadouble", "seconde dans min", D(0.5)), N("neadouble", "seconde dans min", SNAN_BITS),
+    N("neadouble", "seconde dans min", D(0.5)), N("neadouble", "seconde dans min", SNAN_D),
     N("nsadouble", "SA fictive", D(0.4)), N("nsadouble", "", D(0.6)),
     N("nebdouble", "EB fictive 0", D(0.5)), N("nebdouble", "", D(7.0)),
     N("nsbdouble", "relais D", D(3.0)), N("nsbdouble", "relais A", D(-0.5)),
@@ -209,15 +208,15 @@ void outputs(void)
     n = entries_of(dll, "sad", w, 8);
     for (int i = 0; i < n; ++i) {
         g_context = w[i].label;
-        const uint64_t a[][2] = {{I(0), D(2.5 + i)}, {I(1), D(7.0)}, {I(0), SNAN_BITS}};
+        const uint64_t a[][2] = {{I(0), D(2.5 + i)}, {I(1), D(7.0)}, {I(0), SNAN_D}};
         check_call(w[i], a[0], D(2.5 + i));
         check_reads("rsad", I(0), D(2.5 + i));
         check_reads("rsa", I(0), 5); /* the integer view is a separate output */
         check_call(w[i], a[1], D(-777));
         check_reads("rsad", I(0), D(2.5 + i));
         /* a signalling NaN is kept, and comes back as a double result does */
-        check_call(w[i], a[2], returned(SNAN_BITS));
-        check_reads("rsad", I(0), returned(SNAN_BITS));
+        check_call(w[i], a[2], SNAN_Q);
+        check_reads("rsad", I(0), SNAN_Q);
     }
 
     n = entries_of(dll, "sb", w, 8);

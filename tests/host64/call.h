@@ -1,6 +1,6 @@
 /*
  * The test hosts' call of an entry point, for 64-bit hosts: what
- * tools/rawcall.h is to the 32-bit ones, with the same fields where they
+ * probe/rawcall.h is to the 32-bit ones, with the same fields where they
  * mean the same.  x64 has one convention, so the call is a compiler's own
  * call through a pointer typed by the signature's letters (arguments in
  * RCX/RDX or XMM0/XMM1, results in RAX or XMM0), made through a thunk that

@@ -6,10 +6,14 @@ its argument and result types in order, and nothing else is declared.
 
 usage: check_pas.py fantomio.pas exports.md
 """
+import os
 import re
 import sys
 
 import exports_ref
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
 
 PASCAL = {"int": "LongInt", "double": "Double", "single": "Single", "text": "PAnsiChar",
           "double*": "PDouble", "single*": "PSingle"}
@@ -44,18 +48,20 @@ def declared(pas):
 
 
 def main():
+    tally = Tally("pascal unit")
     want = expected(sys.argv[2])
     got, fails = declared(sys.argv[1])
+    for f in fails:
+        tally.fail(f)
     for name, sig in want.items():
         if name not in got:
-            fails.append(f"{name}: not declared")
-        elif got[name] != sig:
-            fails.append(f"{name}: declared {got[name]}, exported {sig}")
-    fails += [f"{name}: declared, not exported" for name in got if name not in want]
-    for f in fails:
-        print("FAIL", f)
-    print(f"pascal unit: {len(want)} exports, {len(fails)} failed")
-    return 1 if fails or not want else 0
+            tally.fail(f"{name}: not declared")
+        else:
+            tally.check(got[name] == sig, f"{name}: declared {got[name]}, exported {sig}")
+    for name in got:
+        if name not in want:
+            tally.fail(f"{name}: declared, not exported")
+    return tally.done()
 
 
 sys.exit(main())

@@ -1,82 +1,79 @@
 #!/usr/bin/env python3
-"""The worked examples of docs/examples.md, built and run: each block that
-follows an "<!-- example: NAME -->" line is written to NAME, built, run, and
-what it prints must be the page's "Output:" block that follows it.
+"""The worked examples of docs/examples.md, built and run as the page says:
+each block that follows an "<!-- example: NAME -->" line is written to NAME
+in an empty folder of its own, the page's shell block that follows it (the
+commands that build and run it) is run there, and what it prints must be
+the page's "Output:" block that follows; the build must warn of nothing.
+TREE names a checkout made of the source's include/ and the build folder
+(build/win32 or build/native), FPC the Free Pascal cross compiler.
 
-usage: examples_test.py win32 EXAMPLES_MD BUILD_DIR CC INCLUDE_DIR FPC_DIR
-       examples_test.py native EXAMPLES_MD LIBFANTOMIO_SO
-In the win32 build the C and Pascal examples run under Wine beside
-FANTOMIO.dll; in the native build the Python example runs beside
-libfantomio.so.
+usage: examples_test.py win32|native EXAMPLES_MD SOURCE_DIR BUILD_DIR [FPC_DIR]
+The win32 build runs the C and Pascal examples (under Wine), the native
+build the Python one.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
+
 
 def examples(md):
-    """[(name, code, expected output)] in the page's order."""
+    """[(name, code, commands, expected output)] in the page's order."""
     text = open(md, encoding="utf-8").read()
     found = []
-    for m in re.finditer(r"<!-- example: (\S+) -->\n```\w*\n(.*?)```\n", text, re.S):
-        rest = text[m.end():]
+    starts = list(re.finditer(r"<!-- example: (\S+) -->\n```\w*\n(.*?)```\n", text, re.S))
+    for i, m in enumerate(starts):
+        rest = text[m.end():starts[i + 1].start() if i + 1 < len(starts) else len(text)]
+        sh = re.search(r"```sh\n(.*?)```\n", rest, re.S)
         out = re.search(r"Output:\n\n```text\n(.*?)```\n", rest, re.S)
-        found.append((m.group(1), m.group(2), out.group(1) if out else None))
+        found.append((m.group(1), m.group(2), sh and sh.group(1), out and out.group(1)))
     return found
 
 
-def run(cmd, cwd):
-    """Exit code and output (stdout and stderr) of cmd, through a file: Wine's
-    own processes may inherit the output and would hold a pipe open."""
-    with tempfile.TemporaryFile() as f:
-        rc = subprocess.call(cmd, cwd=cwd, stdout=f, stderr=subprocess.STDOUT)
-        f.seek(0)
-        return rc, f.read().decode("utf-8", "replace").replace("\r", "")
+def run(cmd, cwd, env):
+    """Exit code, stdout and stderr of cmd, through files: Wine's own
+    processes may inherit the output and would hold a pipe open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        rc = subprocess.call(cmd, cwd=cwd, env=env, stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        decode = lambda f: f.read().decode("utf-8", "replace").replace("\r", "")
+        return rc, decode(out), decode(err)
 
 
 def main():
-    mode, md = sys.argv[1], sys.argv[2]
-    fails, ran = [], 0
-    work = tempfile.mkdtemp()
-    for name, code, want in examples(md):
-        ext = os.path.splitext(name)[1]
-        if (mode == "native") != (ext == ".py"):
+    mode, md, source, build = sys.argv[1:5]
+    fpc = sys.argv[5] if len(sys.argv) > 5 else ""
+    root = tempfile.mkdtemp(prefix="fantomio-examples-")
+    tree = os.path.join(root, "tree")
+    os.makedirs(os.path.join(tree, "build"))
+    os.symlink(os.path.abspath(os.path.join(source, "include")), os.path.join(tree, "include"))
+    os.symlink(os.path.abspath(build), os.path.join(tree, "build", mode))
+    env = dict(os.environ, TREE=tree, FPC=os.path.abspath(fpc) if fpc else "")
+    tally = Tally("examples")
+    for name, code, commands, want in examples(md):
+        if (mode == "native") != name.endswith(".py"):
             continue
-        src = os.path.join(work, name)
-        with open(src, "w", encoding="utf-8") as f:
+        if not commands or want is None:
+            tally.fail(f"{name}: the page gives no {'commands' if not commands else 'output'}")
+            continue
+        work = os.path.join(root, name)
+        os.makedirs(work)
+        with open(os.path.join(work, name), "w", encoding="utf-8") as f:
             f.write(code)
-        if mode == "native":
-            so = sys.argv[3]
-            cmd, cwd = [sys.executable, src], os.path.dirname(os.path.abspath(so))
-        else:
-            build, cc, include, fpc = sys.argv[3:7]
-            build, include, fpc = (os.path.abspath(p) for p in (build, include, fpc))
-            exe = os.path.join(build, "example-" + os.path.splitext(name)[0] + ".exe")
-            if ext == ".c":
-                built = [cc, "-std=c99", "-Wall", "-Werror", "-I", include, src, "-o", exe,
-                         os.path.join(build, "libFANTOMIO.dll.a"), "-static"]
-            else:
-                built = [os.path.join(fpc, "ppc386"), "-Twin32", "-Pi386", "-vew",
-                         "-Fu" + os.path.join(fpc, "units"), "-Fu" + include,
-                         "-FU" + work, "-o" + exe, src]
-            rc, out = run(built, work)
-            if rc != 0:
-                fails.append(f"{name}: does not build:\n{out}")
-                continue
-            cmd, cwd = ["wine", exe], build
-        rc, out = run(cmd, cwd)
-        ran += 1
-        if rc != 0 or want is None or out != want:
-            fails.append(f"{name}: exit {rc}, printed:\n{out}wanted:\n{want}")
-    for f in fails:
-        print("FAIL", f)
-    if not ran and not fails:
-        fails.append("no example found")
-        print("FAIL no example found")
-    print(f"examples: {ran} run, {len(fails)} failed")
-    return 1 if fails else 0
+        rc, out, err = run(["bash", "-euo", "pipefail", "-c", commands], work, env)
+        warned = [line for line in (out + err).splitlines() if "warning" in line.lower()]
+        tally.check(rc == 0 and out == want and not warned,
+                    f"{name}: exit {rc}, printed:\n{out}wanted:\n{want}stderr:\n{err}")
+    code = tally.done()
+    if not code:
+        shutil.rmtree(root, ignore_errors=True)
+    return code
 
 
 sys.exit(main())

@@ -51,7 +51,7 @@ template <class A> struct same<A, A> {
 /* ... and the convention of each family (exports/conventions.h). */
 
 // clang-format off
-#define FANTOMIO_E(shape, fam, name, op, so)                                \
+#define FANTOMIO_E(shape, fam, name, stem, op, so)                          \
     using sig_##name = SIG_##shape(CC_##fam(shape));                        \
     static_assert(same<decltype(&name), sig_##name>::v,                     \
                   #name ": the header's declaration is not the table's");
@@ -61,7 +61,7 @@ FANTOMIO_EXPORT_TABLE
 
 /* Every export by its address, so that the loader resolves each one. */
 static const void *const EVERY_EXPORT[] = {
-#define FANTOMIO_E(shape, fam, name, op, so) (const void *)&name,
+#define FANTOMIO_E(shape, fam, name, stem, op, so) (const void *)&name,
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };

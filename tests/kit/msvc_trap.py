@@ -17,6 +17,9 @@ import tempfile
 
 import exports_ref
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
+
 ARG = {"int": "0", "double": "0.0", "double*": "&d", "text": "\"\""}
 # Inline helpers of the header that call the register family.
 WRAPPERS = {"fantomio_sadouble": "sadouble", "fantomio_sbdouble": "sbdouble"}
@@ -52,13 +55,8 @@ def main():
     for name, family, _, _ in rows:
         by_stem.setdefault(exports_ref.stem(name), []).append((name, family))
     register = {name: args for name, family, args, _ in rows if family == "register"}
-    fails, checks = [], 0
-
-    def check(ok, what):
-        nonlocal checks
-        checks += 1
-        if not ok:
-            fails.append(what)
+    tally = Tally("msvc trap")
+    check = tally.check
 
     def instead(name):
         """The stdcall and cdecl forms of a register export's operation; for
@@ -102,10 +100,7 @@ def main():
     check(set(register) | other <= gnu, f"libFANTOMIO.dll.a lacks {sorted((set(register) | other) - gnu)}")
 
     shutil.rmtree(work, ignore_errors=True)
-    for f in fails:
-        print("FAIL", f)
-    print(f"msvc trap: {checks} checks, {len(fails)} failed")
-    return 1 if fails else 0
+    return tally.done()
 
 
 sys.exit(main())

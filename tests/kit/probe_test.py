@@ -11,8 +11,13 @@
   fixed channels exact and the clock channels those of the sample's
   second; text to a file and under a pseudo-terminal, where Wine's
   console cannot redraw, as plain blocks without an escape sequence.
+- Every write checked: a reader that goes away (a pipe closed by head)
+  ends watch at once with exit status 0; a full disk (/dev/full) fails
+  with a message and exit status 1.
 
-usage: probe_test.py PROBE_EXE FANTOMIO_DLL EXPORTS_MD
+usage: probe_test.py PROBE_EXE FANTOMIO_DLL EXPORTS_MD VERSION OTHER_DLL
+VERSION: the project's, which the probe carries; OTHER_DLL: a device with
+other channel counts (other_device.c), which the probe learns from it.
 """
 import concurrent.futures
 import csv
@@ -31,7 +36,13 @@ import time
 
 import exports_ref
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
+
 PROBE, DLL, MD = (os.path.abspath(p) for p in sys.argv[1:4])
+VERSION = sys.argv[4]
+OTHER = os.path.abspath(sys.argv[5])
+FILE_VERSION = ".".join((VERSION.split(".") + ["0"] * 4)[:4])   # 1.0.0 is 1.0.0.0
 WORK = tempfile.mkdtemp()   # the runs' folder: no DLL of its own
 
 DETAIL = "bibliothèque dynamique (32 bits)pour appareil fictif, par Orvalin, 16 mars 2012"
@@ -83,6 +94,18 @@ CASES = [
         "outputs": [out("sa", 0, "SA fictive", 0), out("sad", 0, "SA fictive", 2.5),
                     out("sb", 0, "relais A", 0), out("sb", 1, "relais B", 1),
                     out("sb", 2, "relais C", 0), out("sb", 3, "relais D", 0)]}]),
+    # the channels as the DLL names them: another device, other counts
+    (f"--dll {OTHER} list --format json", 0, [{
+        "title": "Autre appareil",
+        "inputs": [fixed("ea", 0, "entree 0", 10), fixed("ea", 1, "entree 1", 11),
+                   fixed("ead", 0, "entree 0", 0.5), fixed("ead", 1, "entree 1", 1.5),
+                   fixed("eb", 0, "bouton", 1)],
+        "outputs": [out("sa", 0, "sortie", 7)] + [out("sb", n, f"r{n}", n % 2) for n in range(6)]}]),
+    (f"--dll {OTHER} list", 0, 'analog input (integer)   2   ""                       777 (no such channel)'),
+    (f"--dll {OTHER} watch 1 --format json", 0, [{"ea": [10, 11], "ead": [0.5, 1.5], "eb": [1]}]),
+    (f"--dll {OTHER} get --format json", 0, [{"outputs": [
+        {"kind": "sa", "export": "_crsa", "result": int_value(7)}] +
+        [{"kind": "sb", "channel": n, "name": f"r{n}"} for n in range(6)]}]),
     # call: each family, each argument and result type, an alias, chains
     ("call ea 2", 0, "ea(2) = int 222 [0x000000DE]"),
     ("call ea 2", 0, "  register, the callee popped 0 bytes"),
@@ -175,11 +198,12 @@ CASES = [
     ("get sad 0 --format json", 0, [{"outputs": [{"kind": "sad", "result": {"type": "double", "value": 0}}]}]),
     # help and version, without a DLL or with one that is not FANTOMIO.dll
     ("help", 0, "stdsadouble          stdcall   (double X, double XVAL) -> double"),
+    ("help", 0, "There is no stdcall form of rsa (use rsa or _crsa) or of psad (use psad)."),
     ("-h", 0, "usage: fantomio-probe [--dll PATH] [COMMAND [+ COMMAND ...]]"),
-    ("--help", 0, "Exit status: 0 done; 1 the DLL could not be loaded or lacks an export that"),
+    ("--help", 0, "Exit status: 0 done, or the reader of the output went away; 1 the DLL could"),
     ("--dll nosuch.dll help", 0, "usage: fantomio-probe"),
-    ("-V", 0, "fantomio-probe 1.1.0"),
-    ("--version", 0, "FANTOMIO.dll file version 1.0.0.0"),
+    ("-V", 0, f"fantomio-probe {VERSION}"),
+    ("--version", 0, f"FANTOMIO.dll file version {FILE_VERSION}"),
     ("--dll kernel32.dll -V", 0, "kernel32.dll file version "),
     # exit status 1: the DLL
     ("--dll nosuch.dll", 1, "fantomio-probe: cannot load nosuch.dll (looked for beside the probe, "
@@ -457,6 +481,39 @@ def check_environment(fails):
         fails.append(f"FANTOMIO_DLL: exit {rc}, {stderr}")
 
 
+def check_closed_pipe(fails):
+    """watch with no count, read by one that stops after three lines as
+    head -n 3 does: the probe ends at its next write, with exit status 0
+    and nothing on stderr."""
+    with tempfile.TemporaryFile() as e:
+        p = subprocess.Popen(["wine", PROBE, "--dll", DLL, "watch", "--interval", "10", "--format", "csv"],
+                             cwd=WORK, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=e)
+        lines = [p.stdout.readline() for _ in range(3)]
+        p.stdout.close()
+        try:
+            rc = p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            rc = "none: still running a minute after the reader went away"
+        e.seek(0)
+        stderr = e.read().decode("utf-8", "replace")
+    if rc != 0 or stderr or not lines[2].startswith(b"20"):
+        fails.append(f"watch to a closed pipe: exit {rc}, lines {lines}\n{stderr}")
+
+
+def check_full_disk(fails):
+    """Output to /dev/full: exit status 1 and the system's word on stderr,
+    whether the command writes once (list) or sample by sample (watch)."""
+    for args in (["list"], ["watch", "--interval", "10", "--count", "3"]):
+        with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as e:
+            rc = subprocess.call(["wine", PROBE, "--dll", DLL] + args, cwd=WORK,
+                                 stdin=subprocess.DEVNULL, stdout=full, stderr=e, timeout=120)
+            e.seek(0)
+            stderr = e.read().decode("utf-8", "replace")
+        if rc != 1 or not re.fullmatch(r"fantomio-probe: cannot write the output: .+ \(error 112\)\r?\n", stderr):
+            fails.append(f"{' '.join(args)} >/dev/full: exit {rc}, stderr {stderr!r}")
+
+
 def collect(check):
     fails = []
     check(fails)
@@ -469,8 +526,7 @@ def main():
     keep = subprocess.Popen(["wine", PROBE, "--dll", DLL, "watch", "--interval", "3600000", "--count", "2"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     checks = [check_every_export, check_watch_csv, check_watch_json, check_watch_text,
-              check_watch_pty, check_environment]
-    fails, failed = [], 0
+              check_watch_pty, check_environment, check_closed_pipe, check_full_disk]
     try:
         distinct = list(dict.fromkeys(args for args, _, _ in CASES))
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
@@ -478,19 +534,14 @@ def main():
             found = list(pool.map(collect, checks))
     finally:
         keep.kill()
+    tally = Tally("probe")
     for args, code, want in CASES:
         why = check_case(args, code, want, results[args])
-        if why:
-            rc, stdout, stderr = results[args]
-            fails.append(f"probe {args}: {why}\n--- stdout\n{stdout}--- stderr\n{stderr}")
-            failed += 1
-    for f in found:
-        fails += f
-        failed += bool(f)
-    for f in fails:
-        print("FAIL", f)
-    print(f"probe: {len(CASES) + len(checks) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        rc, stdout, stderr = results[args]
+        tally.check(not why, f"probe {args}: {why}\n--- stdout\n{stdout}--- stderr\n{stderr}")
+    for problems in found:
+        tally.check(problems)
+    return tally.done()
 
 
 sys.exit(main())

@@ -8,12 +8,16 @@ usage: test_so.py libfantomio.so exports.md so-cases.txt
 """
 import ast
 import ctypes
+import os
 import re
 import struct
 import subprocess
 import sys
 
 import exports_ref
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
 
 CTYPE = {"int": ctypes.c_int32, "double": ctypes.c_double, "single": ctypes.c_float,
          "text": ctypes.c_char_p, "double*": ctypes.POINTER(ctypes.c_double),
@@ -50,10 +54,12 @@ def main():
     lib_path, md, cases = sys.argv[1:4]
     protos = prototypes(md)
     lib = ctypes.CDLL(lib_path)
-    fails = []
+    tally = Tally("libfantomio.so")
     names = exported(lib_path)
-    fails += [f"{n}: in the reference, not exported" for n in protos if n not in names]
-    fails += [f"{n}: exported, not in the reference" for n in names if n not in protos]
+    for n in protos:
+        tally.check(n in names, f"{n}: in the reference, not exported")
+    for n in names:
+        tally.check(n in protos, f"{n}: exported, not in the reference")
     for name, (args, result) in protos.items():
         fn = getattr(lib, name)
         fn.argtypes = [CTYPE[a] for a in args]
@@ -73,12 +79,9 @@ def main():
             want = tuple(int(x) for x in want.split(".."))
         else:
             want = ast.literal_eval(want)
-        if not same(result, got, want):
-            fails.append(f"line {number}: {name}({args}) gave {got!r}, want {want!r}")
-    for f in fails:
-        print("FAIL", f)
-    print(f"libfantomio.so: {len(fails)} failed" if fails else "libfantomio.so: passed")
-    return 1 if fails else 0
+        tally.check(same(result, got, want),
+                    f"line {number}: {name}({args}) gave {got!r}, want {want!r}")
+    return tally.done()
 
 
 sys.exit(main())

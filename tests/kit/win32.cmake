@@ -44,7 +44,7 @@ if(KIT_CLANG AND KIT_LLD_LINK)
   # has none of it, libFANTOMIO.dll.a all of it.
   find_program(KIT_LLVM_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
   add_test(NAME kit_msvc_register_trap
-    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/msvc_trap.py ${KIT_CLANG} ${KIT_LLD_LINK}
+    COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/msvc_trap.py ${KIT_CLANG} ${KIT_LLD_LINK}
             ${KIT_LLVM_NM} ${CMAKE_SOURCE_DIR}/include ${MS_IMPLIB} ${GNU_IMPLIB}
             ${CMAKE_SOURCE_DIR}/docs/exports.md)
 else()
@@ -55,7 +55,7 @@ endif()
 # and a host built with it by the i386-win32 Free Pascal cross compiler,
 # which tools/install-deps.sh --test builds into FANTOMIO_FPC_DIR.
 add_test(NAME kit_pascal_unit
-  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/check_pas.py
+  COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_pas.py
           ${CMAKE_SOURCE_DIR}/include/fantomio.pas ${CMAKE_SOURCE_DIR}/docs/exports.md)
 if(DEFINED ENV{XDG_CACHE_HOME})
   set(fpc_default $ENV{XDG_CACHE_HOME}/fantomio-fpc)
@@ -80,16 +80,25 @@ else()
     "echo 'no ${FANTOMIO_FPC_DIR}/ppc386: run tools/install-deps.sh --test'; exit 1")
 endif()
 
+# A device with other channel counts, whose channels the probe must learn
+# from the DLL.
+add_library(fantomio-other-device SHARED other_device.c)
+set_target_properties(fantomio-other-device PROPERTIES PREFIX "" C_STANDARD 99)
+target_link_options(fantomio-other-device PRIVATE -Wl,--kill-at -static-libgcc)
+
 # The probe: every command and format, every export, the exit status and
-# messages of bad input, watch's samples parsed and watch under a terminal.
+# messages of bad input, watch's samples parsed and watch under a terminal,
+# output to a closed pipe and to a full disk, and the project's version.
 add_test(NAME kit_probe
-  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/probe_test.py $<TARGET_FILE:fantomio-probe>
-          $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md)
+  COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/probe_test.py $<TARGET_FILE:fantomio-probe>
+          $<TARGET_FILE:FANTOMIO> ${CMAKE_SOURCE_DIR}/docs/exports.md ${PROJECT_VERSION}
+          $<TARGET_FILE:fantomio-other-device>)
 set_tests_properties(kit_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 
-# The worked examples of docs/examples.md (C and Pascal), built and run.
+# The worked examples of docs/examples.md (C and Pascal), built and run by
+# the page's own commands.
 add_test(NAME kit_examples
-  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/examples_test.py win32
-          ${CMAKE_SOURCE_DIR}/docs/examples.md ${CMAKE_BINARY_DIR} ${CMAKE_C_COMPILER}
-          ${CMAKE_SOURCE_DIR}/include ${FANTOMIO_FPC_DIR})
+  COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/examples_test.py win32
+          ${CMAKE_SOURCE_DIR}/docs/examples.md ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+          ${FANTOMIO_FPC_DIR})
 set_tests_properties(kit_examples PROPERTIES ENVIRONMENT "WINEDEBUG=-all")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What the package command refuses, each case with the message it must give:
   - a package one of whose parts is missing, or carries another version
-    than the others, or whose library copy differs (tools/package-check.py
+    than the others (the module's wheel and what it holds among them), or
+    whose library copy in the wheel differs (tools/package-check.py
     on altered copies of a good package, which itself passes);
   - a tree that is not a git checkout, or has changes not committed
     (tools/package.sh, before anything is built).
@@ -18,6 +19,9 @@ import sys
 import tarfile
 import tempfile
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
 
 
 def read(archive):
@@ -54,6 +58,19 @@ def edit(files, suffix, change):
     return [(n, change(d) if n.endswith(suffix) else d) for n, d in files]
 
 
+def in_wheel(suffix, change):
+    """A change of the module's wheel: change applied to its member whose
+    name ends with suffix."""
+    def rewrite(data):
+        out = io.BytesIO()
+        with zipfile.ZipFile(io.BytesIO(data)) as z, zipfile.ZipFile(out, "w") as w:
+            for i in z.infolist():
+                d = z.read(i)
+                w.writestr(i, change(d) if i.filename.endswith(suffix) else d)
+        return out.getvalue()
+    return rewrite
+
+
 def main():
     archive, check, package_sh = sys.argv[1:4]
     base = os.path.basename(archive)
@@ -72,34 +89,50 @@ def main():
                                                        f"Version: {other}".encode())),
          f"lib/pkgconfig/fantomio.pc says {other}, want {version}"),
         ("another version in the Python module", base,
-         edit(files, "_version.py", lambda d: d.replace(version.encode(), other.encode())),
-         f"python/fantomio/_version.py says {other}"),
+         edit(files, ".whl", in_wheel("_version.py", lambda d: d.replace(version.encode(),
+                                                                        other.encode()))),
+         f"fantomio/_version.py says {other}"),
+        ("another version in the wheel's metadata", base,
+         edit(files, ".whl", in_wheel("METADATA", lambda d: d.replace(f"Version: {version}".encode(),
+                                                                     f"Version: {other}".encode()))),
+         f".dist-info/METADATA says {other}"),
+        ("a wheel of another version", base,
+         [(n.replace(f"fantomio-{version}-py3", f"fantomio-{other}-py3"), d) for n, d in files],
+         f"(its name) says {other}, want {version}"),
         ("another version in the CMake version file", base,
          edit(files, "FANTOMIOConfigVersion.cmake",
               lambda d: d.replace(f'PACKAGE_VERSION "{version}"'.encode(),
                                   f'PACKAGE_VERSION "{other}"'.encode())),
          f"FANTOMIOConfigVersion.cmake says {other}"),
-        ("a library copy beside the module that differs", base,
-         edit(files, "python/fantomio/" + os.path.basename(lib), lambda d: d + b"\0"),
+        ("a library copy in the wheel that differs", base,
+         edit(files, ".whl", in_wheel(os.path.basename(lib), lambda d: d + b"\0")),
          f"is not the same file as {lib}"),
         ("a name of another version", base.replace(version, other, 1), files,
          f"the archive's name says {other}, want {version}"),
     ]
     if win32:
+        # The probe's version text, its last digit changed (the length kept).
+        probe_other = version[:-1] + ("1" if version[-1] != "1" else "2")
+        cases.append(("another version in the probe", base,
+                      edit(files, "bin/fantomio-probe.exe",
+                           lambda d: d.replace(f"fantomio-probe {version}\0".encode(),
+                                               f"fantomio-probe {probe_other}\0".encode())),
+                      f"bin/fantomio-probe.exe says {probe_other}, want {version}"))
         cases.append(("another version in the DLL's resource", base,
-                      edit(edit(files, lib, bump_dll), "python/fantomio/FANTOMIO.dll", bump_dll),
+                      edit(edit(files, lib, bump_dll), ".whl", in_wheel("FANTOMIO.dll", bump_dll)),
                       "bin/FANTOMIO.dll (fixed file version) says"))
-    fails = []
+    tally = Tally("package refusals")
     work = tempfile.mkdtemp()
     for what, name, content, phrase in cases:
         path = os.path.join(work, name)
         write(path, content)
         p = subprocess.run([sys.executable, check, path, version], capture_output=True, text=True)
         out = p.stdout + p.stderr
-        if phrase is None and p.returncode != 0:
-            fails.append(f"{what}: refused:\n{out}")
-        elif phrase is not None and (p.returncode != 1 or phrase not in out):
-            fails.append(f"{what}: exit {p.returncode}, wanted a refusal naming {phrase!r}:\n{out}")
+        if phrase is None:
+            tally.check(p.returncode == 0, f"{what}: refused:\n{out}")
+        else:
+            tally.check(p.returncode == 1 and phrase in out,
+                        f"{what}: exit {p.returncode}, wanted a refusal naming {phrase!r}:\n{out}")
         os.remove(path)
 
     # The tree: package.sh alone in a folder, which is not a checkout, then a
@@ -126,15 +159,12 @@ def main():
         p = subprocess.run(["bash", os.path.join(tree, "tools", "package.sh")], cwd=tree, env=env,
                            capture_output=True, text=True)
         out = p.stdout + p.stderr
-        if p.returncode != 1 or phrase not in out or os.path.exists(os.path.join(tree, "dist")):
-            fails.append(f"package.sh with {what}: exit {p.returncode}, wanted a refusal "
-                         f"naming {phrase!r}:\n{out}")
+        tally.check(p.returncode == 1 and phrase in out
+                    and not os.path.exists(os.path.join(tree, "dist")),
+                    f"package.sh with {what}: exit {p.returncode}, wanted a refusal "
+                    f"naming {phrase!r}:\n{out}")
     shutil.rmtree(work, ignore_errors=True)
-
-    for f in fails:
-        print("FAIL", f)
-    print(f"package refusals: {len(cases) + len(steps)} cases, {len(fails)} failed")
-    return 1 if fails else 0
+    return tally.done()
 
 
 sys.exit(main())

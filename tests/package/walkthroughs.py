@@ -7,14 +7,16 @@ are written into another empty folder, and the block marked
 it prints must be every "Output:" block (or expected text) marked with the
 same ID.  A shell block is run as it stands; IDs whose commands cannot run
 on this machine (MSVC, Windows Python) have a recipe here that does the
-same with the tools that can.  The package folder must be as it was after
-the run (no build output written into it).
+same with the tools that can.  A package is read-only to its walkthroughs:
+after every run each file and folder of the unpacked package must be there
+with the same content, and nothing added.
 
 usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--clang C] [--lld-link L] [--dlltool D]
                         [--nm N]
 """
 import argparse
-import ctypes
+import glob
+import hashlib
 import os
 import re
 import shutil
@@ -24,8 +26,8 @@ import tarfile
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
-import exports_ref  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
 
 PAGES = ("windows.md", "linux.md")
 
@@ -77,11 +79,13 @@ def run(cmd, cwd, env=None, shell=False):
 
 
 def environment(sdk, args):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("PIP_")}
-    # Debian's own Python first: the build backend and ctypes come from it.
+    """A user's environment: no setting of pip's, nor one that keeps Python
+    from writing its caches where it would."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("PIP_") and k not in ("PYTHONDONTWRITEBYTECODE", "PYTHONPYCACHEPREFIX")}
+    # Debian's own Python first: venv and ctypes come from it.
     env["PATH"] = os.path.dirname(sys.executable) + os.pathsep + env.get("PATH", "")
     env["SDK"] = sdk
-    env["PYTHONDONTWRITEBYTECODE"] = "1"
     if args.fpc:
         env["FANTOMIO_FPC"] = args.fpc
     return env
@@ -132,8 +136,10 @@ def recipe_msvc(sdk, work, env, args, trap=False):
 
 
 def recipe_python_64bit(sdk, work, env, args):
-    """The module's answer to a 64-bit Windows Python."""
-    env = dict(env, PYTHONPATH=os.path.join(sdk, "python"))
+    """The module's answer to a 64-bit Windows Python, imported from the
+    package's wheel as it stands (pip would not install a win32 wheel
+    there)."""
+    env = dict(env, PYTHONPATH=os.pathsep.join(glob.glob(os.path.join(sdk, "python", "*.whl"))))
     rc, out, err = run([sys.executable, "-c",
                         "import fantomio; fantomio.library_file('Windows', 64)"], work, env)
     last = err.strip().splitlines()[-1:] if rc else ["no error"]
@@ -190,7 +196,7 @@ def recipe_ctypes(sdk, work, env, args):
     with open(shim, "w") as f:
         f.write(CTYPES_SHIM)
     kit = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit")
-    return run([sys.executable, shim, os.path.join(sdk, "lib", "libfantomio.so"),
+    return run([sys.executable, "-B", shim, os.path.join(sdk, "lib", "libfantomio.so"),
                 os.path.join(sdk, "docs", "exports.md"), kit, "ctypes_host.py"], work, env)
 
 
@@ -228,7 +234,7 @@ def recipe_register_trap(sdk, work, env, args):
     libraries (tests/kit/msvc_trap.py)."""
     kit = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit")
     lib = os.path.join(sdk, "lib")
-    rc, out, err = run([sys.executable, os.path.join(kit, "msvc_trap.py"), args.clang, args.lld_link,
+    rc, out, err = run([sys.executable, "-B", os.path.join(kit, "msvc_trap.py"), args.clang, args.lld_link,
                         args.nm, os.path.join(sdk, "include"), os.path.join(lib, "FANTOMIO.lib"),
                         os.path.join(lib, "libFANTOMIO.dll.a"),
                         os.path.join(sdk, "docs", "exports.md")], work, env)
@@ -243,8 +249,23 @@ CHECKS = {"cmake-version", "register-trap"}
 
 
 def snapshot(folder):
-    return sorted((os.path.relpath(os.path.join(d, f), folder), os.path.getsize(os.path.join(d, f)))
-                  for d, _, fs in os.walk(folder) for f in fs)
+    """{path: SHA-256 of the file's content, or "folder"} of everything
+    under folder."""
+    found = {}
+    for d, dirs, fs in os.walk(folder):
+        for f in dirs:
+            found[os.path.relpath(os.path.join(d, f), folder)] = "folder"
+        for f in fs:
+            with open(os.path.join(d, f), "rb") as h:
+                found[os.path.relpath(os.path.join(d, f), folder)] = hashlib.sha256(h.read()).hexdigest()
+    return found
+
+
+def changes(before, after):
+    """What differs between two snapshots: "added P", "removed P", "changed P"."""
+    return sorted([f"added {p}" for p in after.keys() - before.keys()] +
+                  [f"removed {p}" for p in before.keys() - after.keys()] +
+                  [f"changed {p}" for p in before.keys() & after.keys() if before[p] != after[p]])
 
 
 def main():
@@ -270,33 +291,25 @@ def main():
     blocks = runs.get(args.id, [])
     shells = [code for lang, code in blocks if lang == "sh"]
     wants = [code for lang, code in blocks if lang == "output"]
+    tally = Tally(f"{args.id} ({os.path.basename(args.archive)})")
     before = snapshot(sdk)
     if len(shells) == 1:
         rc, out, err = run_shell(shells[0], work, env)
     elif not shells and args.id in RECIPES:
         rc, out, err = RECIPES[args.id](sdk, work, env, args)
     else:
-        print(f"FAIL {args.id}: {len(shells)} shell blocks and no recipe")
-        return 1
-    fails = []
-    if rc != 0:
-        fails.append(f"exit {rc}")
-    fails += [f"printed:\n{out}wanted:\n{w}" for w in wants if out != w]
-    if args.id not in CHECKS and not wants:
-        fails.append("no output to compare")
-    # pip builds in the source folder it is given; everything else leaves
-    # the package as it was.
-    if args.id != "python" and snapshot(sdk) != before:
-        changed = sorted(set(snapshot(sdk)) ^ set(before))
-        fails.append(f"the package folder changed: {changed}")
-    for f in fails:
-        print(f"FAIL {args.id}: {f}")
-    if fails and err:
-        print(f"stderr:\n{err}")
-    if not fails:
+        tally.fail(f"{args.id}: {len(shells)} shell blocks and no recipe")
+        return tally.done()
+    tally.check(rc == 0, f"{args.id}: exit {rc}\nstderr:\n{err}")
+    for w in wants:
+        tally.check(out == w, f"{args.id}: printed:\n{out}wanted:\n{w}stderr:\n{err}")
+    if args.id not in CHECKS:
+        tally.check(bool(wants), f"{args.id}: no output to compare")
+    tally.check([f"{args.id}: the walkthrough {c} in the package" for c in changes(before, snapshot(sdk))])
+    code = tally.done()
+    if not code:
         shutil.rmtree(root, ignore_errors=True)
-    print(f"{args.id}: {'failed' if fails else 'passed'} ({os.path.basename(args.archive)})")
-    return 1 if fails else 0
+    return code
 
 
 sys.exit(main())

@@ -55,12 +55,12 @@ def exported(path):
 
 def test_every_exported_operation_is_a_typed_documented_function():
     names = exported(LIB)
-    rows = [r for r in fantomio.EXPORTS if r[0] in names]
+    rows = [r for r in fantomio._exports.EXPORTS if r[0] in names]
     ops = {r[2] for r in rows}
     assert set(fantomio.library().operations) == ops
     for name, family, op, types, args, result, in rows:
         fn = getattr(fantomio, op)
-        assert fantomio.WHAT[op][1:] in fn.__doc__, op
+        assert fantomio._exports.WHAT[op][1:] in fn.__doc__, op
         sig = inspect.signature(fn)
         assert list(sig.parameters) == list(args), op
         assert sig.return_annotation is (int if result == "int" else str if result == "text" else float)
@@ -137,7 +137,7 @@ def test_windows_families(monkeypatch):
     assert calls["titreparam"] == "titreparam (stdcall)." and seen["titreparam"] == "stdcall"
     assert calls["rsa"] == "_crsa (cdecl)."
     assert "psad" not in lib.operations                 # register family only
-    assert not {r[0] for r in fantomio.EXPORTS if r[1] == "register"} & set(seen)
+    assert not {r[0] for r in fantomio._exports.EXPORTS if r[1] == "register"} & set(seen)
 
 
 def test_no_library(tmp_path):
@@ -151,6 +151,13 @@ def test_no_library(tmp_path):
     assert "cannot load libfantomio.so" in out and "set FANTOMIO_LIBRARY" in out
     with pytest.raises(FantomioError, match="cannot load /nonexistent/libfantomio.so"):
         fantomio.Library("/nonexistent/libfantomio.so")
+
+
+def test_dir_shows_the_modules_own_names():
+    """Its imports are private: dir() and completion show what __all__ names
+    and the operations."""
+    public = {n for n in dir(fantomio) if not n.startswith("_")}
+    assert public == set(fantomio.__all__) - {"__version__"} | set(fantomio.library().operations)
 
 
 def test_version():

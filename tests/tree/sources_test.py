@@ -11,6 +11,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tally import Tally  # noqa: E402
+
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 BARE = {"fantomio.h", "fantomio_version.h"}   # the kit's header; written by the build
 
@@ -23,9 +26,10 @@ def expected_guard(path):
 
 def main():
     files = tracked()
-    failures = []
+    tally = Tally("tree sources")
     seen = {}
     for f in files:
+        failures = []
         text = open(os.path.join(ROOT, f), encoding="utf-8", errors="replace").read()
         if f.endswith(".h") and f != "include/fantomio.h":
             m = re.search(r"^#ifndef (\w+)\n#define \1$", text, re.M)
@@ -47,10 +51,8 @@ def main():
                 failures.append(f'{f}:{n}: #include "{inc}" names no folder')
             elif not os.path.exists(os.path.join(ROOT, inc)):
                 failures.append(f'{f}:{n}: #include "{inc}" is not a file from the root')
-    for msg in failures:
-        print(msg)
-    print(f"{len(files)} files checked, {len(failures)} failed")
-    return 1 if failures else 0
+        tally.check(failures)
+    return tally.done()
 
 if __name__ == "__main__":
     sys.exit(main())

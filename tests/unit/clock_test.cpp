@@ -5,8 +5,12 @@
 
 #include "fp/bits.h"
 #include "device/clock.h"
+#include "tests/unit/clock_split.h"
 
 namespace {
+
+using clock_split::HEUREDEFRACTION;
+using clock_split::TimeParts;
 
 uint64_t date_now()
 {
@@ -15,16 +19,16 @@ uint64_t date_now()
     return v;
 }
 
-HorlogeLecture fixed;
-HorlogeLecture fixed_reading() { return fixed; }
+ClockReading fixed;
+ClockReading fixed_reading() { return fixed; }
 
 struct FixedClock {
-    explicit FixedClock(HorlogeLecture t)
+    explicit FixedClock(ClockReading t)
     {
         fixed = t;
-        horloge_source(fixed_reading);
+        clock_source(fixed_reading);
     }
-    ~FixedClock() { horloge_source(nullptr); }
+    ~FixedClock() { clock_source(nullptr); }
 };
 
 struct TimeCase {
@@ -58,7 +62,7 @@ TEST(Clock, SecondsAndFractionForGivenTimes)
 TEST(Clock, DateTimeValues)
 {
     struct Case {
-        HorlogeLecture t;
+        ClockReading t;
         double value;
     };
     const Case cases[] = {
@@ -75,7 +79,7 @@ TEST(Clock, DateTimeValues)
         {{10000, 1, 1, 12, 0, 0, 0}, 0.5},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.t.annee << "-" << c.t.mois << "-" << c.t.jour);
+        SCOPED_TRACE(testing::Message() << c.t.year << "-" << c.t.month << "-" << c.t.day);
         FixedClock clock(c.t);
         EXPECT_EQ(date_now(), bits_of(c.value));
     }
@@ -83,15 +87,15 @@ TEST(Clock, DateTimeValues)
 
 TEST(Clock, OutOfRangeTimeFieldsGiveMidnight)
 {
-    const HorlogeLecture bad[] = {{2024, 1, 1, 23, 59, 60, 0},
-                                  {2024, 1, 1, 24, 0, 0, 0},
-                                  {2024, 1, 1, 0, 60, 0, 0},
-                                  {2024, 1, 1, 0, 0, 0, 1000}};
-    for (const HorlogeLecture &t : bad) {
+    const ClockReading bad[] = {{2024, 1, 1, 23, 59, 60, 0},
+                                {2024, 1, 1, 24, 0, 0, 0},
+                                {2024, 1, 1, 0, 60, 0, 0},
+                                {2024, 1, 1, 0, 0, 0, 1000}};
+    for (const ClockReading &t : bad) {
         FixedClock clock(t);
         EXPECT_EQ(SECONDEDANSMIN(), 0);
         EXPECT_EQ(SECONDEDANSJOUR(), 0u);
-        EXPECT_EQ(FRACTIONDEHEURE(t.heure, t.minute, t.seconde, t.milli), 0u);
+        EXPECT_EQ(FRACTIONDEHEURE(t.hour, t.minute, t.second, t.milli), 0u);
     }
 }
 
@@ -137,8 +141,8 @@ TEST(Clock, EveryMillisecondOfTheDaySplitsBack)
         for (uint16_t m = 0; m < 60; ++m)
             for (uint16_t s = 0; s < 60; ++s)
                 for (uint16_t ms = 0; ms < 1000; ++ms) {
-                    HeureParts p = HEUREDEFRACTION(FRACTIONDEHEURE(h, m, s, ms));
-                    if (p.heure != h || p.minute != m || p.seconde != s || p.milli != ms) {
+                    TimeParts p = HEUREDEFRACTION(FRACTIONDEHEURE(h, m, s, ms));
+                    if (p.hour != h || p.minute != m || p.second != s || p.milli != ms) {
                         if (++bad < 5)
                             ADD_FAILURE() << h << ":" << m << ":" << s << "." << ms;
                     }
@@ -159,19 +163,19 @@ TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
         return bits_of(d >= 0 ? (double)d + x : (double)d - x);
     };
     auto reading = [](uint16_t y, uint16_t mo, uint16_t d, uint32_t ms) {
-        return HorlogeLecture{y,
-                              mo,
-                              d,
-                              (uint16_t)(ms / 3600000),
-                              (uint16_t)(ms / 60000 % 60),
-                              (uint16_t)(ms / 1000 % 60),
-                              (uint16_t)(ms % 1000)};
+        return ClockReading{y,
+                            mo,
+                            d,
+                            (uint16_t)(ms / 3600000),
+                            (uint16_t)(ms / 60000 % 60),
+                            (uint16_t)(ms / 1000 % 60),
+                            (uint16_t)(ms % 1000)};
     };
     uint32_t bad = 0;
     FixedClock clock({2026, 12, 22, 0, 0, 0, 0});
     for (uint32_t ms = 0; ms < 86400000; ++ms) {
         fixed = reading(2026, 12, 22, ms);
-        uint64_t x = FRACTIONDEHEURE(fixed.heure, fixed.minute, fixed.seconde, fixed.milli);
+        uint64_t x = FRACTIONDEHEURE(fixed.hour, fixed.minute, fixed.second, fixed.milli);
         if ((x != want(0, ms) || date_now() != want(JOURDEDATE(2026, 12, 22), ms)) && ++bad < 5)
             ADD_FAILURE() << "2026-12-22 at ms " << ms;
     }
@@ -198,36 +202,36 @@ TEST(Clock, FractionAndDateValueAreDoubleArithmetic)
 // The date-time value of present-day and far dates splits back to the time read.
 TEST(Clock, DateTimeValueSplitsBackToTheTime)
 {
-    const HorlogeLecture days[] = {{1899, 12, 30, 0, 0, 0, 0},
-                                   {1989, 9, 17, 0, 0, 0, 0},
-                                   {2026, 12, 22, 0, 0, 0, 0},
-                                   {2079, 6, 4, 0, 0, 0, 0},
-                                   {9999, 12, 31, 0, 0, 0, 0}};
-    for (HorlogeLecture t : days)
+    const ClockReading days[] = {{1899, 12, 30, 0, 0, 0, 0},
+                                 {1989, 9, 17, 0, 0, 0, 0},
+                                 {2026, 12, 22, 0, 0, 0, 0},
+                                 {2079, 6, 4, 0, 0, 0, 0},
+                                 {9999, 12, 31, 0, 0, 0, 0}};
+    for (ClockReading t : days)
         for (uint32_t ms = 0; ms < 86400000; ms += 997) {
-            t.heure = ms / 3600000;
+            t.hour = ms / 3600000;
             t.minute = ms / 60000 % 60;
-            t.seconde = ms / 1000 % 60;
+            t.second = ms / 1000 % 60;
             t.milli = ms % 1000;
             FixedClock clock(t);
-            HeureParts p = HEUREDEFRACTION(date_now());
-            ASSERT_TRUE(p.heure == t.heure && p.minute == t.minute && p.seconde == t.seconde &&
+            TimeParts p = HEUREDEFRACTION(date_now());
+            ASSERT_TRUE(p.hour == t.hour && p.minute == t.minute && p.second == t.second &&
                         p.milli == t.milli)
-                << t.annee << " at ms " << ms;
+                << t.year << " at ms " << ms;
         }
 }
 
 TEST(Clock, SplitTakesThePositiveFractionalPart)
 {
     // clang-format off
-    const struct { double x; HeureParts p; } cases[] = {
+    const struct { double x; TimeParts p; } cases[] = {
         {-1.25, {6, 0, 0, 0}}, {45292.5, {12, 0, 0, 0}}, {1e300, {0, 0, 0, 0}},
         {-0.0, {0, 0, 0, 0}}, {0.75, {18, 0, 0, 0}},
     };
     // clang-format on
     for (const auto &c : cases) {
-        HeureParts p = HEUREDEFRACTION(bits_of(c.x));
-        EXPECT_TRUE(p.heure == c.p.heure && p.minute == c.p.minute && p.seconde == c.p.seconde &&
+        TimeParts p = HEUREDEFRACTION(bits_of(c.x));
+        EXPECT_TRUE(p.hour == c.p.hour && p.minute == c.p.minute && p.second == c.p.second &&
                     p.milli == c.p.milli)
             << c.x;
     }

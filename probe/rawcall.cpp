@@ -1,4 +1,4 @@
-#include "tools/rawcall.h"
+#include "probe/rawcall.h"
 
 #include <stddef.h>
 

@@ -3,8 +3,8 @@
  * reach an entry point of any convention and see what it did: the test
  * hosts and fantomio-probe.
  */
-#ifndef FANTOMIO_TOOLS_RAWCALL_H
-#define FANTOMIO_TOOLS_RAWCALL_H
+#ifndef FANTOMIO_PROBE_RAWCALL_H
+#define FANTOMIO_PROBE_RAWCALL_H
 
 #include <stdint.h>
 

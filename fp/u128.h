@@ -1,7 +1,7 @@
 /* Unsigned 128-bit integers in two halves, for the integer paths of the
-   conversions (the 32-bit compiler has no 128-bit type). */
-#ifndef FANTOMIO_NUMTEXT_U128_H
-#define FANTOMIO_NUMTEXT_U128_H
+   conversions and of the clock (the 32-bit compiler has no 128-bit type). */
+#ifndef FANTOMIO_FP_U128_H
+#define FANTOMIO_FP_U128_H
 
 #include <stdint.h>
 
@@ -42,5 +42,23 @@ static inline U128 add128(U128 a, uint64_t b)
 static inline U128 sub128(U128 a, uint64_t b) { return U128{a.hi - (a.lo < b), a.lo - b}; }
 
 static inline bool lt128(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+
+/* ceil(2^k / d), for the compiler's tables of reciprocals: long division
+   by bits, from bit k down.  0 < d <= 2^63 (the remainder, below d, is
+   doubled), and the quotient must fit in 128 bits. */
+static constexpr U128 ceil_pow2_div(int k, uint64_t d)
+{
+    uint64_t hi = 0, lo = 0, r = 0;
+    for (int i = k; i >= 0; i--) {
+        r = r * 2 + (i == k);
+        uint64_t bit = r >= d;
+        r -= bit * d;
+        hi = hi << 1 | lo >> 63;
+        lo = lo << 1 | bit;
+    }
+    lo += r != 0;
+    hi += lo == 0 && r != 0;
+    return U128{hi, lo};
+}
 
 #endif

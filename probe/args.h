@@ -1,0 +1,26 @@
+/*
+ * The probe's arguments: numbers read whole (an integer, a double or a
+ * single as C writes one, or its bits), each refused with a message that
+ * names it.
+ */
+#ifndef FANTOMIO_PROBE_ARGS_H
+#define FANTOMIO_PROBE_ARGS_H
+
+#include <stdint.h>
+
+/* One argument as a call passes it. */
+struct Arg {
+    uint32_t w[2];       /* the value's words: an integer, a pointer, single or double bits */
+    bool null;           /* texts and psad's pointer: a null pointer */
+    uint32_t pointee[2]; /* psad: the double pointed to, as words */
+};
+
+/* Reads s as an argument of kind (shapes.h) into a; who names it in a
+   message ("stdea: N"). */
+void parse_arg(const char *who, char kind, const char *s, Arg *a);
+
+/* A whole number option of watch, lo to hi, in decimal; unit follows the
+   range in a message (" ms"). */
+long count_arg(const char *who, const char *s, long lo, long hi, const char *unit);
+
+#endif

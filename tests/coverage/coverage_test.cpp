@@ -1,0 +1,77 @@
+// Every fallback of the core is shown to run.  The differential corpus
+// (tests/diff/corpus.h: the fixtures, the edge cases, the inputs of
+// tests/fixtures/fallbacks.tsv and the seeds' draws) goes through both
+// conversions, and a fixed clock through the date-time value, for every
+// millisecond of a stretch of a present-day morning; then every fallback
+// marker of the core (fp/coverage.h) must have been reached.  The
+// conversions' answers are held against the model's on the way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/clock.h"
+#include "numtext/numtext.h"
+#include "tests/coverage/marks.h"
+#include "tests/diff/corpus.h"
+
+extern "C" {
+/* The linker frames the section of the records. */
+extern FallbackMark __start_fantomio_fallbacks[], __stop_fantomio_fallbacks[];
+}
+
+namespace {
+
+/* The corpus's cases through NOMBREDUTEXTE and CHAINEDENOMBRE; the number
+   of answers that differ from the model's, the first few reported. */
+unsigned long feed(const std::vector<corpus::Case> &cases, const std::string &file)
+{
+    unsigned long bad = 0;
+    for (const corpus::Case &c : cases) {
+        if (c.has_text) {
+            f64 r = NOMBREDUTEXTE(c.text.c_str());
+            if (!c.open && r != c.value && ++bad <= 5)
+                ADD_FAILURE() << file << ": " << known::quote(c.text) << " reads as "
+                              << corpus::hex16(r) << ", the model's " << corpus::hex16(c.value);
+        }
+        if (!c.open) {
+            char out[CHAINE_MAX];
+            CHAINEDENOMBRE(c.value, out);
+            if (c.number != out && ++bad <= 5)
+                ADD_FAILURE() << file << ": " << corpus::hex16(c.value) << " is written \"" << out
+                              << "\", the model's \"" << c.number << "\"";
+        }
+    }
+    return bad;
+}
+
+ClockReading fixed;
+ClockReading fixed_reading() { return fixed; }
+
+TEST(Fallbacks, EveryOneIsReached)
+{
+    for (const std::string &file : corpus::parts(CORPUS_DIR)) {
+        std::vector<corpus::Case> cases = corpus::read(file);
+        EXPECT_FALSE(cases.empty()) << file;
+        EXPECT_EQ(feed(cases, file), 0u) << file;
+    }
+
+    clock_source(fixed_reading);
+    for (uint32_t ms = 0; ms < marks::MORNING_MS; ms++) {
+        fixed = marks::morning(ms);
+        f64 v;
+        DATEFRACTIONDEJOUR(&v);
+    }
+    clock_source(nullptr);
+
+    std::vector<marks::Marker> found =
+        marks::of(__start_fantomio_fallbacks, __stop_fantomio_fallbacks);
+    EXPECT_FALSE(found.empty()) << "no fallback marker in the core";
+    std::string missed = marks::never_reached(found);
+    EXPECT_TRUE(missed.empty()) << "fallbacks never reached:\n" << missed;
+    for (const marks::Marker &k : found)
+        printf("%-28s %10lu  %s\n", k.name.c_str(), k.count, k.where.c_str());
+}
+
+}   // namespace
