@@ -3,7 +3,8 @@
  * the probe.  Its rows with their shapes' kinds, the operations they
  * describe, the arguments' names, the decorated aliases, and what the
  * table lacks: which operations of the register family have no stdcall or
- * no cdecl form.  Nothing here is compiled into the DLL.
+ * no cdecl form; and the function at which the 64-bit DLL exports each
+ * name.  Nothing here is compiled into the DLL.
  */
 #ifndef FANTOMIO_EXPORTS_TABLE_VIEW_H
 #define FANTOMIO_EXPORTS_TABLE_VIEW_H
@@ -15,6 +16,7 @@
 
 #include "exports/shapes.h"
 #include "exports/table.h"
+#include "exports/x64.h"
 
 namespace table_view {
 
@@ -180,6 +182,22 @@ template <class Quote> std::string gap_sentence(Family f, Quote quote)
 inline std::string gap_sentence(Family f)
 {
     return gap_sentence(f, [](const std::string &s) { return s; });
+}
+
+/* ---- The 64-bit DLL ------------------------------------------------------------ */
+
+/* The row whose function the 64-bit DLL exports e at (exports/x64.h): e's
+   own when its entry point keeps its result, else the form of its stem
+   that libfantomio.so has, calling the same operation; null when there is
+   none. */
+inline const Export *function64(const Export &e)
+{
+    if (x64::keeps_result(e.shape, e.result))
+        return &e;
+    for (const Export &f : EXPORTS)
+        if (f.so && !strcmp(f.stem, e.stem) && !strcmp(f.op, e.op))
+            return &f;
+    return nullptr;
 }
 
 }   // namespace table_view
