@@ -15,8 +15,8 @@
  *
  * The parts: arguments and numbers (args), output and JSON (output), the
  * DLL and its calls (calls, rawcall), the device's channels with list,
- * set and get (channels), watch (watch); here the command line, help and
- * version.
+ * set and get (channels), watch (watch), the panel in the browser (panel
+ * and its parts); here the command line, help and version.
  */
 #define __USE_MINGW_ANSI_STDIO 1
 #include <windows.h>
@@ -32,6 +32,7 @@
 #include "probe/calls.h"
 #include "probe/channels.h"
 #include "probe/output.h"
+#include "probe/panel.h"
 #include "probe/watch.h"
 
 namespace {
@@ -43,12 +44,13 @@ const char PROBE_VERSION[] = "fantomio-probe " FANTOMIO_PROJECT_VERSION;
 /* ---- Commands ------------------------------------------------------------- */
 
 struct Command {
-    enum { LIST, WATCH, SET, GET, CALL, HELP } kind;
+    enum { LIST, WATCH, SET, GET, CALL, PANEL, HELP } kind;
     Format format = Format::text;
     long interval = 1000, count = -1; /* watch: milliseconds; samples, -1 until interrupted */
     const Series *output = 0;         /* set, get: the output; get: 0 for all of them */
     Call write, read, name;           /* set: write; set, get: read back and name */
     Call call;                        /* call */
+    long pid = 0, port = 0;           /* panel: the host, 0 for the DLL; 0 for a free port */
 };
 
 /* Takes the options of cmd from argv, moving the other arguments to the
@@ -73,14 +75,19 @@ int take_options(const char *cmd, Command *c, int argc, const char **argv, bool 
         } else {
             value = i + 1 < argc ? argv[++i] : 0;
         }
-        bool watch = c->kind == Command::WATCH;
-        if (opt != "--format" && !(watch && (opt == "--interval" || opt == "--count")))
+        bool watch = c->kind == Command::WATCH, panel = c->kind == Command::PANEL;
+        if (panel ? opt != "--port"
+                  : opt != "--format" && !(watch && (opt == "--interval" || opt == "--count")))
             fail("%s: unknown option '%s' (%s)", cmd, opt.c_str(),
-                 watch ? "--interval MS, --count N, --format F" : "--format F");
+                 panel   ? "--port N"
+                 : watch ? "--interval MS, --count N, --format F"
+                         : "--format F");
         if (!value)
             fail("%s: %s needs a value", cmd, opt.c_str());
         std::string who = std::string(cmd) + ": " + opt;
-        if (opt == "--interval") {
+        if (opt == "--port") {
+            c->port = count_arg(who.c_str(), value, 1, 65535, "");
+        } else if (opt == "--interval") {
             c->interval = count_arg(who.c_str(), value, 10, 3600000, " ms");
         } else if (opt == "--count") {
             c->count = count_arg(who.c_str(), value, 1, 1000000000, "");
@@ -111,10 +118,12 @@ Command parse_command(const char *cmd, int argc, const char **argv)
         c.kind = Command::GET;
     else if (!strcmp(cmd, "call"))
         c.kind = Command::CALL;
+    else if (!strcmp(cmd, "panel"))
+        c.kind = Command::PANEL;
     else if (!strcmp(cmd, "help"))
         c.kind = Command::HELP;
     else
-        fail("unknown command '%s' (list, watch, set, get, call, help)", cmd);
+        fail("unknown command '%s' (list, watch, set, get, call, panel, help)", cmd);
     if (c.kind == Command::HELP) {
         if (argc)
             fail("help takes no arguments, given %d", argc);
@@ -133,6 +142,12 @@ Command parse_command(const char *cmd, int argc, const char **argv)
             fail("watch takes options and at most a count, given %d arguments", argc);
         if (argc == 1)
             c.count = count_arg("watch: count", argv[0], 1, 1000000000, "");
+        break;
+    case Command::PANEL:
+        if (argc > 1)
+            fail("panel takes --port and at most a process id, given %d arguments", argc);
+        if (argc == 1)
+            c.pid = count_arg("panel: PID", argv[0], 1, 2147483647, "");
         break;
     case Command::SET: {
         if (argc != 3)
@@ -187,6 +202,10 @@ void put_usage()
         "  call [--format text|json] NAME ARGS...\n"
         "      call an export by name (or alias) and show its result and the bytes\n"
         "      it popped; options go before NAME, ARGS are taken as they stand\n"
+        "  panel [PID] [--port N]\n"
+        "      the device in the browser, served on 127.0.0.1 (port N, else a free one)\n"
+        "      at the address printed, until Ctrl+C: the soft front panel of the DLL, or\n"
+        "      the running lab host PID (started with FANTOMIO_VIEW=on)\n"
         "  help\n"
         "      this text\n"
         "Commands joined by \"+\" run in one process: call stdsad 0 12.5 + call stdrsad 0\n"
@@ -197,7 +216,9 @@ void put_usage()
         "The DLL: --dll PATH, else FANTOMIO_DLL, else FANTOMIO.dll.\n"
         "Exit status: 0 done, or the reader of the output went away; 1 the DLL could\n"
         "not be loaded or lacks an export that a command calls, or the output could\n"
-        "not be written; 2 bad usage (then nothing is written to standard output).\n\n");
+        "not be written, or panel's PID is no lab host with its view on, or its port\n"
+        "is in use; 2 bad usage (then nothing is written to standard output).  panel\n"
+        "stopped by Ctrl+C: 0.\n\n");
     put("%-20s %-9s %-36s %s\n", "export", "family", "arguments -> result", "popped");
     for (const Export &e : table_view::EXPORTS) {
         char sig[64];
@@ -241,6 +262,7 @@ void run(const Command &c)
         put_call(c.call, invoke(c.call), c.format == Format::json);
         put("\n");
         break;
+    case Command::PANEL: run_panel((uint32_t)c.pid, (uint16_t)c.port); break;
     default: put_usage();
     }
     flush_out();
@@ -288,8 +310,11 @@ int main(int argc, char **argv)
     }
 
     bool dll = version;
-    for (const Command &c : commands)
-        dll = dll || c.kind != Command::HELP;
+    for (const Command &c : commands) {
+        dll = dll || (c.kind != Command::HELP && !(c.kind == Command::PANEL && c.pid));
+        if (c.kind == Command::PANEL && commands.size() > 1)
+            fail("panel runs until it is stopped: it cannot be joined with other commands");
+    }
     if (dll)
         load_dll(path ? path : "FANTOMIO.dll");
     if (version) {
