@@ -70,6 +70,7 @@ function(fantomio_host name)
   add_dependencies(${name} FANTOMIO)
 endfunction()
 
+include(cmake/lab.cmake)
 add_subdirectory(probe)
 
 add_subdirectory(tests/host)
