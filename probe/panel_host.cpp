@@ -12,6 +12,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -33,7 +34,7 @@ using lab_view::State;
 /* How long a command may wait for the host's next call before the page
    is told that it waits, and how many of the last calls the page shows. */
 constexpr int64_t ANSWER_MS = 2000;
-constexpr int LAST_CALLS = 20;
+constexpr int LAST_CALLS = 16;
 
 /* The reading the device's clock inputs take in the probe. */
 ClockReading g_reading;
@@ -281,11 +282,17 @@ json HostPanel::last_calls_json() const
 {
     const lab_view::Block &b = view_.block();
     json list = json::array();
-    for (uint64_t k = 1; k <= LAST_CALLS && k < state_.ring_next; k++) {
-        uint64_t seq = state_.ring_next - k;
-        const lab_view::Call &c = state_.ring[seq % lab_view::RING];
-        if (c.seq != seq || c.row >= b.export_count)
-            continue;
+    /* The newest calls of the ring, each found by its number. */
+    std::vector<const lab_view::Call *> ring;
+    for (const lab_view::Call &c : state_.ring)
+        if (c.seq && c.row < b.export_count)
+            ring.push_back(&c);
+    std::sort(ring.begin(), ring.end(),
+              [](const lab_view::Call *x, const lab_view::Call *y) { return x->seq > y->seq; });
+    if (ring.size() > LAST_CALLS)
+        ring.resize(LAST_CALLS);
+    for (const lab_view::Call *call : ring) {
+        const lab_view::Call &c = *call;
         std::string name = view_text(b.names[c.row], lab_view::NAME_BYTES);
         std::vector<std::string> arg_names;
         if (const table_view::Export *e = table_view::find(name.c_str()))

@@ -77,7 +77,7 @@ class Plot {
       for (const [t, v] of s.points)
         if (v !== null && t >= t0) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
     if (lo === Infinity) { lo = 0; hi = 1; }
-    if (lo === hi) { const d = Math.abs(lo) * 1e-6 || 1; lo -= d; hi += d; }
+    if (lo === hi) { lo -= 1; hi += 1; }
     const pad = (hi - lo) * 0.08;
     lo -= pad; hi += pad;
 
@@ -106,9 +106,9 @@ class Plot {
     g.textAlign = 'center';
     g.textBaseline = 'top';
     for (let t = Math.ceil(t0 / step) * step; t <= now; t += step) {
-      const px = Math.round(x(t)) + 0.5;
+      const px = Math.round(x(t)) + 0.5, label = clockTime(t);
       g.beginPath(); g.moveTo(px, top); g.lineTo(px, h - bottom); g.stroke();
-      g.fillText(clockTime(t), px, h - bottom + 4);
+      if (px + g.measureText(label).width / 2 <= w) g.fillText(label, px, h - bottom + 4);
     }
     g.strokeStyle = '#3a4d60';
     g.strokeRect(left + 0.5, top + 0.5, w - left - right - 1, h - top - bottom - 1);
