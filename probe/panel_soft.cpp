@@ -168,10 +168,11 @@ PanelAnswer SoftPanel::reset()
 void SoftPanel::command(const json &c, PanelReply reply)
 {
     auto name = c.find("command");
-    if (name != c.end() && *name == "set")
-        return reply(set(c));
-    if (name != c.end() && *name == "reset")
-        return reply(reset());
+    if (name != c.end() && (*name == "set" || *name == "reset")) {
+        PanelAnswer a = *name == "set" ? set(c) : reset();
+        tick(); /* the state shows the write at once */
+        return reply(a);
+    }
     reply(refused(400, "unknown command " + (name == c.end() ? "(none)" : name->dump()) +
                            ": the soft panel takes \"set\" and \"reset\""));
 }
