@@ -34,7 +34,7 @@ using lab_view::State;
 /* How long a command may wait for the host's next call before the page
    is told that it waits, and how many of the last calls the page shows. */
 constexpr int64_t ANSWER_MS = 2000;
-constexpr int LAST_CALLS = 16;
+constexpr int LAST_CALLS = 12;
 
 /* The reading the device's clock inputs take in the probe. */
 ClockReading g_reading;

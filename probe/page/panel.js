@@ -207,7 +207,7 @@ function updateHost(s) {
     $('last').dataset.newest = String(newest);
     $('last').replaceChildren(...s.last_calls.map(k => el('tr', {class: k.warnings.length ? 'warned' : ''},
       el('td', {class: 'num', text: String(k.seq)}),
-      el('td', {class: 'num', text: (k.us / 1e6).toFixed(6)}),
+      el('td', {class: 'num', text: k.us ? (k.us / 1e6).toFixed(6) : '–'}),
       el('td', {class: 'num', text: String(k.thread)}),
       el('td', {class: 'mono', text: `${k.export}(${k.args.map(a => `${a.name}=${a.text}`).join(', ')})`}),
       el('td', {class: 'mono', text: k.result}),
