@@ -32,6 +32,7 @@ if(WIN32)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
   install(FILES include/fantomio.pas DESTINATION pascal)
+  install(FILES docs/panel.md docs/panel.png DESTINATION docs)   # the probe's panel
   set(CPACK_GENERATOR ZIP)
 else()
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" platform)

@@ -231,7 +231,8 @@ void HostPanel::tick()
     if (running_ || inputs_json_.is_null())
         sample_inputs();
 
-    history_.push_back({now, std::vector<uint64_t>(state_.calls, state_.calls + view_.block().export_count)});
+    history_.push_back(
+        {now, std::vector<uint64_t>(state_.calls, state_.calls + view_.block().export_count)});
     while (history_.size() > 2 && now - history_[1].first >= 1000)
         history_.pop_front();
 
@@ -394,7 +395,8 @@ void HostPanel::command(const json &c, PanelReply reply)
     pending_ = true;
     reply_ = std::move(reply);
     sent_at_ = epoch_ms();
-    last_command_ = {{"text", clock ? "clock " + text : "reset"}, {"state", "pending"}, {"answer", ""}};
+    last_command_ = {
+        {"text", clock ? "clock " + text : "reset"}, {"state", "pending"}, {"answer", ""}};
 }
 
 }   // namespace

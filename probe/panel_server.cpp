@@ -153,28 +153,24 @@ void Session::read()
     parser_->header_limit(HEADER_LIMIT);
     parser_->body_limit(BODY_LIMIT);
     stream_.expires_after(std::chrono::seconds(REQUEST_SECONDS));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) {
-                         self->on_read(ec);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
 }
 
 void Session::on_read(beast::error_code ec)
 {
     if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
-        ec == beast::error::timeout || ec == net::error::connection_reset ||
-        ec == net::error::eof)
+        ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::eof)
         return;
     if (ec == http::error::body_limit)
         return refuse(http::status::payload_too_large,
-                      "the request's body is larger than " + std::to_string(BODY_LIMIT) +
-                          " bytes",
+                      "the request's body is larger than " + std::to_string(BODY_LIMIT) + " bytes",
                       true);
     if (ec == http::error::header_limit)
-        return refuse(http::status::request_header_fields_too_large,
-                      "the request's header is larger than " + std::to_string(HEADER_LIMIT) +
-                          " bytes",
-                      true);
+        return refuse(
+            http::status::request_header_fields_too_large,
+            "the request's header is larger than " + std::to_string(HEADER_LIMIT) + " bytes", true);
     if (ec)
         return refuse(http::status::bad_request, "a malformed request: " + ec.message(), true);
     handle();
@@ -358,8 +354,8 @@ uint16_t Server::listen(uint16_t port)
         /* The port to this panel alone: no other socket may bind it while
            the panel listens, nor this one take a port in use. */
         BOOL yes = TRUE;
-        setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                   (const char *)&yes, sizeof yes);
+        setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, (const char *)&yes,
+                   sizeof yes);
         acceptor_.bind(at, ec);
     }
     if (!ec)

@@ -92,7 +92,9 @@ void SoftPanel::tick()
             binary.push_back({{"channel", c.n}, {"name", c.name}, {"on", v["value"] != 0}});
             continue;
         }
-        v.update({{"kind", c.series->kind}, {"channel", c.n}, {"name", c.name},
+        v.update({{"kind", c.series->kind},
+                  {"channel", c.n},
+                  {"name", c.name},
                   {"clock", clock_input(c.series->kind, c.n)}});
         inputs.push_back(v);
     }
@@ -110,8 +112,11 @@ void SoftPanel::tick()
 
 json SoftPanel::state()
 {
-    json s = {{"mode", "dll"},     {"time", epoch_ms()}, {"dll", g_dll_path},
-              {"title", title_}, {"detail", detail_}};
+    json s = {{"mode", "dll"},
+              {"time", epoch_ms()},
+              {"dll", g_dll_path},
+              {"title", title_},
+              {"detail", detail_}};
     s.update(sample_);
     return s;
 }
@@ -148,8 +153,8 @@ PanelAnswer SoftPanel::set(const json &c)
     Call w = write_call(*o, (int)*channel);
     std::string why;
     if (!read_arg(w.e->args[1], text.c_str(), &w.args[1], &why))
-        return refused(400, "set: " + std::string(o->kind) + " " + channel->dump() + ": '" +
-                                text + "' " + why);
+        return refused(400, "set: " + std::string(o->kind) + " " + channel->dump() + ": '" + text +
+                                "' " + why);
     invoke(w);
     for (const Channel &ch : outputs_)
         if (ch.series == o && ch.n == *channel)

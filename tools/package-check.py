@@ -20,7 +20,7 @@ COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
           "docs/linux.md", "README.md"]
 LAYOUT = {
-    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "docs/panel.md", "pascal/fantomio.pas",
                        "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
     "linux": COMMON + ["lib/libfantomio.so"],
 }
