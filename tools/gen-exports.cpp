@@ -2,6 +2,7 @@
  * Writes what the export table decides, so that nothing a host reads can
  * drift from the entry points:
  *   gen-exports def     the module definition (exports/fantomio.def)
+ *   gen-exports def64   that of the 64-bit DLL (exports/fantomio64.def)
  *   gen-exports implib  the module definition of the GNU import library
  *                       (exports/fantomio-implib.def)
  *   gen-exports msvc    the same without the register family, for
@@ -251,6 +252,28 @@ void write_def()
         std::string a = alias_of(e);
         if (!a.empty())
             printf("  %s = x_%s\n", a.c_str(), e.name);
+    }
+}
+
+/* The 64-bit DLL: each name exported at its function's entry point. */
+const Export &function64_of(const Export &e)
+{
+    if (const Export *f = function64(e))
+        return *f;
+    die(std::string(e.name) + ": no form of the stem " + e.stem +
+        " in the C convention (so 1) that calls " + e.op);
+}
+
+void write_def64()
+{
+    printf("; FANTOMIO.dll exports, 64-bit. Written by tools/gen-exports from exports/table.h.\n");
+    printf("LIBRARY FANTOMIO.dll\nEXPORTS\n");
+    for (const Export &e : EXPORTS)
+        printf("  %s = x_%s\n", e.name, function64_of(e).name);
+    for (const Export &e : EXPORTS) {
+        std::string a = alias_of(e);
+        if (!a.empty())
+            printf("  %s = x_%s\n", a.c_str(), function64_of(e).name);
     }
 }
 
@@ -920,7 +943,7 @@ int main(int argc, char **argv)
 {
     // clang-format off
     static const struct { const char *kind; void (*write)(); } KINDS[] = {
-        {"def", write_def}, {"implib", [] { write_implib(false); }},
+        {"def", write_def}, {"def64", write_def64}, {"implib", [] { write_implib(false); }},
         {"msvc", [] { write_implib(true); }}, {"md", write_md}, {"h", write_h},
         {"pas", write_pas}, {"py", write_py},
     };
@@ -936,6 +959,6 @@ int main(int argc, char **argv)
     } catch (int) {
         return 1;
     }
-    fprintf(stderr, "usage: gen-exports def|implib|msvc|md|h|pas|py\n");
+    fprintf(stderr, "usage: gen-exports def|def64|implib|msvc|md|h|pas|py\n");
     return 2;
 }

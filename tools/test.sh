@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
-# native unit and differential tests, the win32 hosts under Wine, and a
-# short fuzzing run; then checks that the tests left the checkout as they
-# found it.  Ends with one line "N passed, N failed".
+# native unit and differential tests, the win32 and win64 hosts under Wine,
+# and a short fuzzing run; then checks that the tests left the checkout as
+# they found it.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
@@ -26,7 +26,7 @@ tally() {   # tally LOG: add up one ctest run
   passed=$((passed + t - f)); failed=$((failed + f))
 }
 log=$(mktemp -d)
-for b in native win32; do
+for b in native win32 win64; do
   echo "== $b tests"
   (cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
   tally "$log/$b"

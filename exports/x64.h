@@ -1,0 +1,28 @@
+/*
+ * The 64-bit DLL's entry points.  x64 has one convention for stdcall,
+ * cdecl and register declarations alike, so each operation of the export
+ * table is one function there: its row in the platform's C convention, the
+ * one libfantomio.so has too (the cdecl row, or the parameter-text row),
+ * at whose address the module definition (exports/fantomio64.def, written
+ * by tools/gen-exports def64) exports the operation's other names.
+ *
+ * An entry point whose result stays in storage of its own, a value behind
+ * a pointer or a value text, is a function of its own whatever its family,
+ * so that the result lives as in the 32-bit DLL: until the same name is
+ * called again.
+ */
+#ifndef FANTOMIO_EXPORTS_X64_H
+#define FANTOMIO_EXPORTS_X64_H
+
+namespace x64 {
+
+/* Whether the entry points of a shape (its name and result kind,
+   exports/shapes.h) each keep their result. */
+constexpr bool keeps_result(const char *shape, char result)
+{
+    return result == 'P' || result == 'Q' || (shape[0] == 'V' && shape[1] == '_');
+}
+
+}   // namespace x64
+
+#endif
