@@ -39,6 +39,7 @@ target_link_libraries(FANTOMIO_symbols PRIVATE kernel32 gcc)
 fantomio_dll_resources(FANTOMIO)
 target_include_directories(FANTOMIO_symbols PRIVATE ${CMAKE_BINARY_DIR}/version)
 
+include(cmake/lab.cmake)
 add_subdirectory(probe)
 
 add_subdirectory(tests/host)
