@@ -133,22 +133,6 @@ std::string hex(uint64_t v, int digits)
     return buf;
 }
 
-/* Bytes as a log's text: each byte one character. */
-std::string text_json(const char *s, size_t n)
-{
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80) {
-            out += (char)c;
-        } else {
-            out += (char)(0xC0 | c >> 6);
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 Json value_json(const lab_view::Value &v, const char *name)
 {
     Json j;
@@ -171,7 +155,7 @@ Json value_json(const lab_view::Value &v, const char *name)
             j["value"] = nullptr;
             break;
         }
-        j["value"] = text_json(v.text, strnlen(v.text, lab_view::TEXT_BYTES));
+        j["value"] = text_of_bytes(std::string(v.text, strnlen(v.text, lab_view::TEXT_BYTES)));
         j["length"] = v.length;
         if (v.flags & lab_view::VALUE_UNENDED)
             j["ended"] = false;
@@ -243,7 +227,7 @@ Json state_json(const Block &b, const State &s, bool alive)
     j["time"] = local_time();
     j["process"] = b.pid;
     j["running"] = alive;
-    j["dll"] = text_json(b.dll, strnlen(b.dll, lab_view::PATH_BYTES));
+    j["dll"] = text_of_bytes(text_of(b.dll, lab_view::PATH_BYTES));
     j["version"] = text_of(b.version_text, sizeof b.version_text);
     j["calls_total"] = s.calls_total;
     Json relays = Json::array();
@@ -400,7 +384,7 @@ int send(DWORD pid, const Sent &s, long timeout, Format f)
         Json j{{"process", pid}, {"command", s.command}, {"answer", answer}};
         if (have)
             j["clock"] = clock;
-        put("%s\n", j.dump().c_str());
+        put("%s\n", json_line(j).c_str());
     } else if (answer.empty()) {
         put("process %lu: %s: applied; the clock is %s\n", pid, s.command.c_str(), clock.c_str());
     }
@@ -426,8 +410,8 @@ int list(Format f)
         State s;
         bool have = lab_view::snapshot(b, &s);
         Json j{{"process", p.pid},
-               {"exe", p.exe},
-               {"dll", text_json(b->dll, strnlen(b->dll, lab_view::PATH_BYTES))},
+               {"exe", text_of_bytes(p.exe)},
+               {"dll", text_of_bytes(text_of(b->dll, lab_view::PATH_BYTES))},
                {"version", text_of(b->version_text, sizeof b->version_text)}};
         j["calls"] = have ? Json(s.calls_total) : Json();
         j["clock"] = have ? Json(text_of(s.clock.setting, sizeof s.clock.setting)) : Json();
@@ -435,12 +419,12 @@ int list(Format f)
         UnmapViewOfFile(b);
     }
     if (f == Format::json) {
-        put("%s\n", Json{{"processes", found}}.dump().c_str());
+        put("%s\n", json_line(Json{{"processes", found}}).c_str());
     } else {
         put("%8s  %-20s %10s  %-36s %s\n", "process", "program", "calls", "clock", "DLL");
         for (const Json &j : found)
             put("%8s  %-20s %10s  %-36s %s\n", j["process"].dump().c_str(),
-                j["exe"].get<std::string>().c_str(), j["calls"].dump().c_str(),
+                bytes_of(j["exe"]).c_str(), j["calls"].dump().c_str(),
                 j["clock"].is_string() ? j["clock"].get<std::string>().c_str() : "?",
                 bytes_of(j["dll"]).c_str());
         if (found.empty())
@@ -465,7 +449,7 @@ int watch(DWORD pid, long interval, long count, Format f)
             fail_with(EXIT_FAILED, "process %lu kept its view busy: no consistent state", pid);
         Json j = state_json(*b, s, alive);
         if (f == Format::json) {
-            put("%s\n", j.dump().c_str());
+            put("%s\n", json_line(j).c_str());
         } else {
             if (i > 0)
                 put_between_blocks(redraw, STATE_LINES);

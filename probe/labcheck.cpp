@@ -184,13 +184,13 @@ Check check(const char *path)
 void put_check(const Check &c, Format f)
 {
     if (f == Format::json) {
-        Json j{{"dll", c.dll},
-               {"file", c.file.empty() ? Json() : Json(c.file)},
-               {"refused", c.refused.empty() ? Json() : Json(c.refused)},
+        Json j{{"dll", text_of_bytes(c.dll)},
+               {"file", c.file.empty() ? Json() : Json(text_of_bytes(c.file))},
+               {"refused", c.refused.empty() ? Json() : Json(text_of_bytes(c.refused))},
                {"settings", c.settings},
                {"confirmed", c.agrees},
-               {"dll_says", c.confirm}};
-        put("%s\n", j.dump().c_str());
+               {"dll_says", text_of_bytes(c.confirm)}};
+        put("%s\n", json_line(j).c_str());
         return;
     }
     put("%s, %s\n", c.dll.c_str(),

@@ -183,7 +183,8 @@ std::string side_text(const char *name, const Run &r, size_t events)
 {
     return std::string(name) + " process " + std::to_string(r.process()) + " (line " +
            std::to_string(r.header.number) + "), " + std::to_string(r.calls()) + " calls" +
-           (events != r.calls() ? " and " + std::to_string(events - r.calls()) + " other lines"
+           (events != r.calls() ? ", " + std::to_string(events - r.calls()) + " other line" +
+                                      (events - r.calls() == 1 ? "" : "s")
                                 : "") +
            (r.cut() ? ", cut short" : "");
 }

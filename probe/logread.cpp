@@ -93,6 +93,20 @@ std::string bytes_of(const std::string &utf8)
     return out;
 }
 
+std::string text_of_bytes(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += (char)c;
+        } else {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 Log read_log(const char *path)
 {
     Log log;

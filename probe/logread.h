@@ -49,8 +49,13 @@ Log read_log(const char *path);
    bad line, and each run cut short. */
 std::vector<std::string> read_notes(const Log &log);
 
+/* j on one line, in ASCII (as the log writes its texts). */
+inline std::string json_line(const Json &j) { return j.dump(-1, ' ', true); }
+
 /* A text of the log (a JSON string whose characters are bytes) as its
    bytes. */
 std::string bytes_of(const std::string &utf8);
+/* And back: bytes as such a text, each one character. */
+std::string text_of_bytes(const std::string &bytes);
 
 #endif

@@ -41,7 +41,7 @@ void put_json_line(size_t run, const Line &l)
     o["line"] = l.number;
     for (auto it = l.j.begin(); it != l.j.end(); ++it)
         o[it.key()] = it.value();
-    put("%s\n", o.dump().c_str());
+    put("%s\n", json_line(o).c_str());
 }
 
 std::string field(const Json &j, const char *key)
