@@ -20,11 +20,13 @@ LAB = os.path.join(os.path.dirname(os.environ["FANTOMIO_LIBRARY"]), "lab", "libf
 
 def run_host(tmp_path, log, calls, env=None):
     """A process of its own that loads the lab build with FANTOMIO_LOG=log
-    and makes calls (Python source over the Lab object d)."""
+    and a frozen clock, and makes calls (Python source over the Lab object
+    d)."""
     code = f"from fantomio import lab\nd = lab.load({LAB!r})\n{calls}\n"
     full = {k: v for k, v in os.environ.items() if not k.startswith("FANTOMIO_") or
             k == "FANTOMIO_LIBRARY"}
-    full.update({"FANTOMIO_LOG": str(log)}, **(env or {}))
+    full.update({"FANTOMIO_LOG": str(log), "FANTOMIO_CLOCK": "frozen:2026-12-25T10:00:00"},
+                **(env or {}))
     return subprocess.run([sys.executable, "-c", code], env=full, cwd=tmp_path,
                           capture_output=True, text=True)
 
