@@ -181,6 +181,8 @@ Log read_log(const char *path)
             r.events.push_back(Line{number, std::move(j)});
         }
     }
+    if (log.runs.empty())
+        fail_with(EXIT_USAGE, "%s is not a lab log: it has no line", path);
     return log;
 }
 

@@ -329,6 +329,8 @@ def read_log(path):
                     problem = f"a {j['type']} line without what it must hold ({e})"
         log.bad_line, log.problem = n, problem
         break
+    if not log.runs:
+        raise FantomioError(f"{path} is not a lab log: it has no line")
     return log
 
 
