@@ -86,19 +86,15 @@ struct Edit {
     size_t i, an, j, bn;
 };
 
-const size_t LOOK = 16, AGREE = 3; /* how far ahead the runs may meet again, over how many */
+const size_t LOOK = 16; /* how far ahead the runs may meet again */
 
-/* Whether the runs meet again at A[x], B[y]: AGREE events the same (as
-   many as both have), or both at their end. */
+/* Whether the runs meet again at A[x], B[y]: the same event on both
+   sides, or both at their end. */
 bool meet(const Side &a, size_t x, const Side &b, size_t y)
 {
-    size_t n = std::min({AGREE, a.size() - x, b.size() - y});
-    if (n == 0)
+    if (x == a.size() || y == b.size())
         return x == a.size() && y == b.size();
-    for (size_t k = 0; k < n; ++k)
-        if (!same(a, x + k, b, y + k))
-            return false;
-    return true;
+    return same(a, x, b, y);
 }
 
 /* The edits from A to B, as far as a run cut short goes. */
@@ -159,24 +155,30 @@ long line_of(const Side &s, size_t k)
     return k < s.size() ? s.run.events[k].number : s.run.cut() ? 0 : s.run.summary.number;
 }
 
-/* A hunk: the edit, with the lines around it that are the same, from
-   floor (the end of the edit before) to ceiling (the start of the next). */
-void put_hunk(const Side &a, const Side &b, const Edit &e, size_t floor, size_t ceiling,
-              const LogOptions &o)
+/* A hunk: the edits first to last, close enough to be shown together,
+   with the lines that are the same between them and around them. */
+void put_hunk(const Side &a, const Side &b, const std::vector<Edit> &edits, size_t first,
+              size_t last, const LogOptions &o)
 {
+    const Edit &e = edits[first];
+    size_t floor = first ? edits[first - 1].i + edits[first - 1].an : 0;
     size_t from = std::max<size_t>(floor, e.i >= (size_t)o.context ? e.i - o.context : 0);
     put("@@ A line %ld, B line %ld @@\n", line_of(a, e.i), line_of(b, e.j));
     for (size_t k = from; k < e.i; ++k)
         put("  %s\n", row(a, k, o).c_str());
-    for (size_t k = 0; k < e.an; ++k)
-        put("- %s\n", row(a, e.i + k, o).c_str());
-    for (size_t k = 0; k < e.bn; ++k)
-        put("+ %s\n", row(b, e.j + k, o).c_str());
-    size_t after = e.i + e.an;
-    for (size_t k = 0; k < (size_t)o.context && after + k < ceiling && e.j + e.bn + k < b.size() &&
-                       same(a, after + k, b, e.j + e.bn + k);
-         ++k)
-        put("  %s\n", row(a, after + k, o).c_str());
+    for (size_t n = first; n <= last; ++n) {
+        const Edit &d = edits[n];
+        for (size_t k = 0; k < d.an; ++k)
+            put("- %s\n", row(a, d.i + k, o).c_str());
+        for (size_t k = 0; k < d.bn; ++k)
+            put("+ %s\n", row(b, d.j + k, o).c_str());
+        size_t after = d.i + d.an, until = n < last ? edits[n + 1].i : after + o.context;
+        if (n == last && n + 1 < edits.size())
+            until = std::min(until, edits[n + 1].i);
+        for (size_t k = after; k < until && k < a.size() && d.j + d.bn + (k - after) < b.size();
+             ++k)
+            put("  %s\n", row(a, k, o).c_str());
+    }
 }
 
 std::string side_text(const char *name, const Run &r, size_t events)
@@ -206,9 +208,16 @@ bool compare_runs(size_t n, const Run &ra, const Run &rb, const LogOptions &o)
             ra.cut() ? "A" : "B");
     else
         put("%zu difference%s\n", edits.size(), edits.size() == 1 ? "" : "s");
-    for (size_t k = 0; k < edits.size() && k < (size_t)o.max; ++k)
-        put_hunk(a, b, edits[k], k ? edits[k - 1].i + edits[k - 1].an : 0,
-                 k + 1 < edits.size() ? edits[k + 1].i : a.size(), o);
+    /* Edits fewer than twice the context apart share a hunk. */
+    size_t shown = std::min(edits.size(), (size_t)o.max);
+    for (size_t first = 0, last; first < shown; first = last + 1) {
+        for (last = first;
+             last + 1 < shown &&
+             edits[last + 1].i - (edits[last].i + edits[last].an) <= 2 * (size_t)o.context;
+             ++last)
+            ;
+        put_hunk(a, b, edits, first, last, o);
+    }
     if (edits.size() > (size_t)o.max)
         put("... and %zu more difference%s\n", edits.size() - (size_t)o.max,
             edits.size() - (size_t)o.max == 1 ? "" : "s");

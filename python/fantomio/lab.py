@@ -374,7 +374,7 @@ class Comparison:
         return 0 if self.same else 1
 
 
-_LOOK, _AGREE = 16, 3   # as far ahead as the runs may meet again, over how many events
+_LOOK = 16   # as far ahead as the runs may meet again
 
 
 def _edits(ka, kb, cut):
@@ -389,10 +389,9 @@ def _edits(ka, kb, cut):
             edits.append((i, an, j, bn))
 
     def meet(x, y):
-        n = min(_AGREE, len(ka) - x, len(kb) - y)
-        if n <= 0:
+        if x == len(ka) or y == len(kb):
             return x == len(ka) and y == len(kb)
-        return all(ka[x + k] == kb[y + k] for k in range(n))
+        return ka[x] == kb[y]
 
     i = j = 0
     while i < len(ka) and j < len(kb):
