@@ -19,6 +19,8 @@ fantomio_host(fantomio-version-host version_host.cpp)
 target_link_libraries(fantomio-version-host PRIVATE version)
 add_test(NAME kit_version_resource
   COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO> ${FANTOMIO_FILE_VERSION})
+add_test(NAME lab_version_resource
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO_lab> ${FANTOMIO_FILE_VERSION} lab)
 
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
