@@ -174,7 +174,10 @@ bool dll_file(const char *path, char out[MAX_PATH])
 
 void load_dll(const char *path)
 {
-    g_dll = LoadLibraryA(path);
+    /* A path with a folder is made full: the loader would search for a
+       relative one (beside the probe first). */
+    char full[MAX_PATH];
+    g_dll = LoadLibraryA(strpbrk(path, "/\\:") && dll_file(path, full) ? full : path);
     if (g_dll) {
         if (!GetModuleFileNameA(g_dll, g_dll_path, sizeof g_dll_path))
             snprintf(g_dll_path, sizeof g_dll_path, "%s", path);
