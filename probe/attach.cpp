@@ -385,8 +385,10 @@ int send(DWORD pid, const Sent &s, long timeout, Format f)
         if (have)
             j["clock"] = clock;
         put("%s\n", json_line(j).c_str());
-    } else if (answer.empty()) {
+    } else if (answer.empty() && s.op == lab_view::COMMAND_CLOCK) {
         put("process %lu: %s: applied; the clock is %s\n", pid, s.command.c_str(), clock.c_str());
+    } else if (answer.empty()) {
+        put("process %lu: %s: applied\n", pid, s.command.c_str());
     }
     flush_out();
     UnmapViewOfFile(b);

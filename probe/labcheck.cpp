@@ -171,7 +171,7 @@ Check check(const char *path)
     else if (std::string log_why; st.log[0] && !log_opens(st.log, log_why))
         c.refused = std::string("FANTOMIO_LOG \"") + st.log + "\" (" +
                     lab::FROM_WORDS[st.from[lab::KEY_LOG]] +
-                    "): cannot be opened for appending: " + log_why;
+                    "): the log file cannot be opened for appending: " + log_why;
     if (c.refused.empty()) {
         static char json[lab::KEY_COUNT * (2 * lab::VALUE_BYTES + 64)];
         lab::settings_json(st, json, sizeof json);
