@@ -4,15 +4,17 @@
 # fantomio-<version>-linux-<processor>.tar.gz, each with one top folder:
 #
 #   bin/        FANTOMIO.dll, fantomio-probe.exe                   (win32)
+#   bin/lab/    FANTOMIO.dll, the lab build                        (win32)
 #   include/    fantomio.h
 #   pascal/     fantomio.pas                                       (win32)
 #   lib/        libFANTOMIO.dll.a, FANTOMIO.lib, FANTOMIO.def      (win32)
 #               libfantomio.so                                     (native)
+#   lib/lab/    libfantomio.so, the lab build                      (native)
 #   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
 #   lib/pkgconfig/fantomio.pc
 #   python/     the module fantomio as a wheel, the library inside it
 #   docs/       the export reference, the device, the walkthroughs, the
-#               examples, the probe
+#               examples, the probe, the lab
 #   README.md
 #
 # Every part takes its version from project() in CMakeLists.txt.
@@ -29,6 +31,7 @@ if(WIN32)
   set(library $<TARGET_FILE:FANTOMIO>)
   set(library_target FANTOMIO)
   install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
+  install(FILES $<TARGET_FILE:FANTOMIO_lab> DESTINATION bin/lab)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
   install(FILES include/fantomio.pas DESTINATION pascal)
@@ -45,6 +48,7 @@ else()
   set(library $<TARGET_FILE:fantomio>)
   set(library_target fantomio)
   install(FILES ${library} DESTINATION lib)
+  install(FILES $<TARGET_FILE:fantomio_lab> DESTINATION lib/lab)
   set(CPACK_GENERATOR TGZ)
 endif()
 install(FILES include/fantomio.h DESTINATION include)
@@ -68,7 +72,8 @@ install(FILES ${pkg}/fantomio.pc DESTINATION lib/pkgconfig)
 # wheel, which the package carries: pip installs it as it stands, building
 # nothing in the package's folder.
 set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
-set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py fantomio/lab.py
+    fantomio/pytest_plugin.py)
 foreach(file ${python_files})
   configure_file(python/${file} ${FANTOMIO_PYTHON_DIR}/${file} COPYONLY)
 endforeach()
@@ -86,8 +91,8 @@ install(FILES ${wheel} DESTINATION python)
 
 # The pages for host authors (the maintainers' and the benchmark's stay in
 # the tree).
-install(FILES docs/device.md docs/examples.md docs/exports.md docs/linux.md docs/probe.md
-              docs/windows.md DESTINATION docs)
+install(FILES docs/device.md docs/examples.md docs/exports.md docs/lab.md docs/linux.md
+              docs/probe.md docs/windows.md DESTINATION docs)
 configure_file(cmake/package-readme.md.in ${pkg}/README.md @ONLY)
 install(FILES ${pkg}/README.md DESTINATION .)
 

@@ -265,7 +265,12 @@ void begin_call(Record &r)
     const Plan &p = PLANS.p[r.row];
     if (publish::on())
         publish::commands();
-    r.seq = r.logged ? add64(&seq_counter, 1) : (seq_counter = seq_counter + 1);
+    if (r.logged) {
+        r.seq = add64(&seq_counter, 1);
+    } else {
+        r.seq = seq_counter + 1;
+        seq_counter = r.seq;
+    }
     r.thread = os::thread_id();
     r.us = r.logged ? micros() : 0;
     r.warnings = 0;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,8 +51,9 @@ void module_path(char *buf, size_t size)
 {
     Dl_info info;
     Out o(buf, size);
+    char full[PATH_MAX];
     if (dladdr((void *)&module_path, &info) && info.dli_fname)
-        o.put(info.dli_fname);
+        o.put(realpath(info.dli_fname, full) ? full : info.dli_fname);
     o.close();
 }
 

@@ -431,13 +431,26 @@ bool parse_clock_command(const char *s, size_t n, ClockCommand &c, Reason &why)
         return false;
     }
     c.verb = VERB_SETTING;
-    if (parse_clock(s, n, c.setting, why))
+    Reason clock_why;
+    if (parse_clock(s, n, c.setting, clock_why))
         return true;
+    /* A setting's own word: what is wrong with its value. */
+    size_t colon = 0;
+    while (colon < n && s[colon] != ':')
+        colon++;
+    bool setting = false;
+    for (const char *w : CLOCK_WORDS)
+        setting = setting || (colon < n && same(s, colon, w));
     Out p(why.text, sizeof why.text);
     p.put("\"");
     p.put(s, n < 200 ? n : 200);
-    p.put("\" is neither a clock setting (system, frozen:T, start:T, offset:+D, step:T,D) nor "
-          "freeze, run, set T or step D.");
+    if (setting) {
+        p.put("\": ");
+        p.put(clock_why.text);
+    } else {
+        p.put("\" is neither a clock setting (system, frozen:T, start:T, offset:+D, step:T,D) "
+              "nor freeze, run, set T or step D.");
+    }
     p.close();
     return false;
 }

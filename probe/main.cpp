@@ -15,8 +15,11 @@
  *
  * The parts: arguments and numbers (args), output and JSON (output), the
  * DLL and its calls (calls, rawcall), the device's channels with list,
- * set and get (channels), watch (watch), the panel in the browser (panel
- * and its parts); here the command line, help and version.
+ * set and get (channels), watch (watch, redraw); the lab's commands, each
+ * run alone: lab check (labcheck), log and log --diff (logread, logtext,
+ * logshow, logdiff), attach (attach); the device in the browser, run
+ * alone too: panel (panel and its parts); here the command line, help and
+ * version.
  */
 #define __USE_MINGW_ANSI_STDIO 1
 #include <windows.h>
@@ -29,8 +32,11 @@
 #include <vector>
 
 #include "probe/args.h"
+#include "probe/attach.h"
 #include "probe/calls.h"
 #include "probe/channels.h"
+#include "probe/labcheck.h"
+#include "probe/logs.h"
 #include "probe/output.h"
 #include "probe/panel.h"
 #include "probe/watch.h"
@@ -44,13 +50,12 @@ const char PROBE_VERSION[] = "fantomio-probe " FANTOMIO_PROJECT_VERSION;
 /* ---- Commands ------------------------------------------------------------- */
 
 struct Command {
-    enum { LIST, WATCH, SET, GET, CALL, PANEL, HELP } kind;
+    enum { LIST, WATCH, SET, GET, CALL, HELP } kind;
     Format format = Format::text;
     long interval = 1000, count = -1; /* watch: milliseconds; samples, -1 until interrupted */
     const Series *output = 0;         /* set, get: the output; get: 0 for all of them */
     Call write, read, name;           /* set: write; set, get: read back and name */
     Call call;                        /* call */
-    long pid = 0, port = 0;           /* panel: the host, 0 for the DLL; 0 for a free port */
 };
 
 /* Takes the options of cmd from argv, moving the other arguments to the
@@ -75,19 +80,14 @@ int take_options(const char *cmd, Command *c, int argc, const char **argv, bool 
         } else {
             value = i + 1 < argc ? argv[++i] : 0;
         }
-        bool watch = c->kind == Command::WATCH, panel = c->kind == Command::PANEL;
-        if (panel ? opt != "--port"
-                  : opt != "--format" && !(watch && (opt == "--interval" || opt == "--count")))
+        bool watch = c->kind == Command::WATCH;
+        if (opt != "--format" && !(watch && (opt == "--interval" || opt == "--count")))
             fail("%s: unknown option '%s' (%s)", cmd, opt.c_str(),
-                 panel   ? "--port N"
-                 : watch ? "--interval MS, --count N, --format F"
-                         : "--format F");
+                 watch ? "--interval MS, --count N, --format F" : "--format F");
         if (!value)
             fail("%s: %s needs a value", cmd, opt.c_str());
         std::string who = std::string(cmd) + ": " + opt;
-        if (opt == "--port") {
-            c->port = count_arg(who.c_str(), value, 1, 65535, "");
-        } else if (opt == "--interval") {
+        if (opt == "--interval") {
             c->interval = count_arg(who.c_str(), value, 10, 3600000, " ms");
         } else if (opt == "--count") {
             c->count = count_arg(who.c_str(), value, 1, 1000000000, "");
@@ -118,12 +118,14 @@ Command parse_command(const char *cmd, int argc, const char **argv)
         c.kind = Command::GET;
     else if (!strcmp(cmd, "call"))
         c.kind = Command::CALL;
-    else if (!strcmp(cmd, "panel"))
-        c.kind = Command::PANEL;
     else if (!strcmp(cmd, "help"))
         c.kind = Command::HELP;
+    else if (!strcmp(cmd, "lab") || !strcmp(cmd, "log") || !strcmp(cmd, "attach") ||
+             !strcmp(cmd, "panel"))
+        fail("%s runs alone: it takes no \"+\"", cmd);
     else
-        fail("unknown command '%s' (list, watch, set, get, call, panel, help)", cmd);
+        fail("unknown command '%s' (list, watch, set, get, call, help; lab, log, attach; panel)",
+             cmd);
     if (c.kind == Command::HELP) {
         if (argc)
             fail("help takes no arguments, given %d", argc);
@@ -142,12 +144,6 @@ Command parse_command(const char *cmd, int argc, const char **argv)
             fail("watch takes options and at most a count, given %d arguments", argc);
         if (argc == 1)
             c.count = count_arg("watch: count", argv[0], 1, 1000000000, "");
-        break;
-    case Command::PANEL:
-        if (argc > 1)
-            fail("panel takes --port and at most a process id, given %d arguments", argc);
-        if (argc == 1)
-            c.pid = count_arg("panel: PID", argv[0], 1, 2147483647, "");
         break;
     case Command::SET: {
         if (argc != 3)
@@ -202,23 +198,47 @@ void put_usage()
         "  call [--format text|json] NAME ARGS...\n"
         "      call an export by name (or alias) and show its result and the bytes\n"
         "      it popped; options go before NAME, ARGS are taken as they stand\n"
-        "  panel [PID] [--port N]\n"
-        "      the device in the browser, served on 127.0.0.1 (port N, else a free one)\n"
-        "      at the address printed, until Ctrl+C: the soft front panel of the DLL, or\n"
-        "      the running lab host PID (started with FANTOMIO_VIEW=on)\n"
         "  help\n"
         "      this text\n"
         "Commands joined by \"+\" run in one process: call stdsad 0 12.5 + call stdrsad 0\n"
         "json output is one object per line.\n"
+        "The lab build's commands (docs/lab.md), each alone on the command line:\n"
+        "  lab check [--format text|json]\n"
+        "      the lab's settings as the lab DLL reads them (the environment, and\n"
+        "      FANTOMIO.lab beside it): those in force or why they are refused; then\n"
+        "      the DLL loaded to confirm.  Exit status 1 for refused settings\n"
+        "  log [--format text|json] [--export NAMES] [--thread T] [--warnings] FILE\n"
+        "      a lab log as a table (seq, time, thread, call -> result, warnings),\n"
+        "      each run apart; --export names exports or operations, separated by\n"
+        "      commas; --warnings: the calls with a warning\n"
+        "  log --diff [--times] [--threads] [--context N] [--max N] A B\n"
+        "      two logs compared run by run, call by call (export, arguments,\n"
+        "      result, warnings; times and threads when asked): the first N (10)\n"
+        "      differences, with N (3) calls around them\n"
+        "      log's exit status: 0 read whole or the same; 1 cut short, a bad line,\n"
+        "      or different; 2 bad usage, a file unopenable or not a lab log, or\n"
+        "      output that cannot be written\n"
+        "  attach [--format text|json]\n"
+        "      the processes that have the lab DLL loaded with FANTOMIO_VIEW=on\n"
+        "  attach PID [--interval MS] [--count N] [--format text|json]\n"
+        "      its live state (outputs, relays, clock, calls, warnings, the last\n"
+        "      calls), every MS milliseconds (1000) as watch does\n"
+        "  attach PID clock freeze|run|set T|step D [--timeout MS] [--format F]\n"
+        "  attach PID reset [--timeout MS] [--format F]\n"
+        "      a command, applied at the host's next call (waited for MS ms, 10000)\n"
+        "The device in the browser (docs/panel.md), alone on the command line:\n"
+        "  panel [PID] [--port N]\n"
+        "      served on 127.0.0.1 (port N, else a free one) at the address printed,\n"
+        "      until Ctrl+C (exit status 0): the soft front panel of the DLL, or the\n"
+        "      running lab host PID (FANTOMIO_VIEW=on).  Exit status 1 for a PID that\n"
+        "      is no lab host with its view on, or a port in use\n"
         "Arguments: integers in decimal or 0x hex; doubles and singles as C reads them\n"
         "(3.5, -1e300, inf, nan, 0x1p-3) or as bits \"#hex\"; texts as given, \"(null)\"\n"
         "for a null pointer; psad's pointer as the double it points to, or \"(null)\".\n"
         "The DLL: --dll PATH, else FANTOMIO_DLL, else FANTOMIO.dll.\n"
         "Exit status: 0 done, or the reader of the output went away; 1 the DLL could\n"
         "not be loaded or lacks an export that a command calls, or the output could\n"
-        "not be written, or panel's PID is no lab host with its view on, or its port\n"
-        "is in use; 2 bad usage (then nothing is written to standard output).  panel\n"
-        "stopped by Ctrl+C: 0.\n\n");
+        "not be written; 2 bad usage (then nothing is written to standard output).\n\n");
     put("%-20s %-9s %-36s %s\n", "export", "family", "arguments -> result", "popped");
     for (const Export &e : table_view::EXPORTS) {
         char sig[64];
@@ -233,8 +253,24 @@ void put_usage()
             put("%s\n", gap.c_str());
 }
 
-/* The probe's version, and the file version from the loaded DLL's
-   version resource. */
+/* The FileDescription of a version resource, in its first translation. */
+std::string description(const void *info)
+{
+    struct Translation {
+        WORD language, codepage;
+    } *t = 0;
+    UINT len = 0;
+    char *text = 0;
+    if (!VerQueryValueA(info, "\\VarFileInfo\\Translation", (void **)&t, &len) || len < sizeof *t)
+        return "";
+    char key[64];
+    snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\FileDescription", t->language,
+             t->codepage);
+    return VerQueryValueA(info, key, (void **)&text, &len) && len ? std::string(text) : "";
+}
+
+/* The probe's version, the file version from the loaded DLL's version
+   resource, and which build it is: the lab build's description says so. */
 void put_version()
 {
     put("%s\n", PROBE_VERSION);
@@ -242,13 +278,17 @@ void put_version()
     std::vector<char> info(size ? size : 1);
     VS_FIXEDFILEINFO *fixed = 0;
     UINT len = 0;
-    if (size && GetFileVersionInfoA(g_dll_path, 0, size, info.data()) &&
-        VerQueryValueA(info.data(), "\\", (void **)&fixed, &len) && len >= sizeof *fixed)
-        put("%s file version %lu.%lu.%lu.%lu\n", g_dll_path, fixed->dwFileVersionMS >> 16,
-            fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
-            fixed->dwFileVersionLS & 0xFFFF);
-    else
+    if (!size || !GetFileVersionInfoA(g_dll_path, 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", (void **)&fixed, &len) || len < sizeof *fixed) {
         put("%s has no version resource\n", g_dll_path);
+        return;
+    }
+    put("%s file version %lu.%lu.%lu.%lu\n", g_dll_path, fixed->dwFileVersionMS >> 16,
+        fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+        fixed->dwFileVersionLS & 0xFFFF);
+    std::string d = description(info.data());
+    put("the %s build (\"%s\")\n", d.find("(lab)") != std::string::npos ? "lab" : "production",
+        d.c_str());
 }
 
 void run(const Command &c)
@@ -262,7 +302,6 @@ void run(const Command &c)
         put_call(c.call, invoke(c.call), c.format == Format::json);
         put("\n");
         break;
-    case Command::PANEL: run_panel((uint32_t)c.pid, (uint16_t)c.port); break;
     default: put_usage();
     }
     flush_out();
@@ -295,6 +334,26 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    /* The lab's commands stand alone, and load no DLL but lab check's. */
+    if (!version && i < argc) {
+        const char *cmd = argv[i];
+        int n = argc - i - 1;
+        const char *const *rest = argv + i + 1;
+        bool lab = !strcmp(cmd, "lab"), log = !strcmp(cmd, "log"), attach = !strcmp(cmd, "attach");
+        bool panel = !strcmp(cmd, "panel");
+        for (int k = 0; (lab || log || attach || panel) && k < n; ++k)
+            if (!strcmp(rest[k], "+"))
+                fail("%s runs alone: it takes no \"+\"", cmd);
+        if (lab)
+            return lab_command(path ? path : "FANTOMIO.dll", n, rest);
+        if (log)
+            return log_command(n, rest);
+        if (attach)
+            return attach_command(n, rest);
+        if (panel)
+            return panel_command(path ? path : "FANTOMIO.dll", n, rest);
+    }
+
     /* Commands separated by "+", all read before any runs. */
     std::vector<Command> commands;
     if (!version && i == argc)
@@ -310,11 +369,8 @@ int main(int argc, char **argv)
     }
 
     bool dll = version;
-    for (const Command &c : commands) {
-        dll = dll || (c.kind != Command::HELP && !(c.kind == Command::PANEL && c.pid));
-        if (c.kind == Command::PANEL && commands.size() > 1)
-            fail("panel runs until it is stopped: it cannot be joined with other commands");
-    }
+    for (const Command &c : commands)
+        dll = dll || c.kind != Command::HELP;
     if (dll)
         load_dll(path ? path : "FANTOMIO.dll");
     if (version) {

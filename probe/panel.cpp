@@ -5,11 +5,13 @@
 
 #include <bcrypt.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "probe/args.h"
 #include "probe/calls.h"
 #include "probe/output.h"
 #include "probe/panel_model.h"
@@ -33,11 +35,37 @@ std::string new_token()
 
 }   // namespace
 
-void run_panel(uint32_t pid, uint16_t port)
+int panel_command(const char *dll, int argc, const char *const *argv)
 {
+    long pid = 0, port = 0;
+    int given = 0;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            if (given++)
+                fail("panel takes --port and at most a process id, given more");
+            pid = count_arg("panel: PID", argv[i], 1, 0x7FFFFFFF, "");
+            continue;
+        }
+        const char *v;
+        if (size_t eq = a.find('='); eq != std::string::npos) {
+            v = argv[i] + eq + 1;
+            a.resize(eq);
+        } else if (i + 1 < argc) {
+            v = argv[++i];
+        } else {
+            fail("panel: %s needs a value", a.c_str());
+        }
+        if (a != "--port")
+            fail("panel: unknown option '%s' (--port N)", a.c_str());
+        port = count_arg("panel: --port", v, 1, 65535, "");
+    }
     std::string token = new_token();
-    std::unique_ptr<PanelModel> model = pid ? host_panel(pid) : soft_panel();
+    if (!pid)
+        load_dll(dll);
+    std::unique_ptr<PanelModel> model = pid ? host_panel((uint32_t)pid) : soft_panel();
     std::string about = pid ? "the lab host " + std::to_string(pid)
                             : "the soft front panel of " + std::string(g_dll_path);
-    serve_panel(*model, port, token, about + "; Ctrl+C stops it");
+    serve_panel(*model, (uint16_t)port, token, about + "; Ctrl+C stops it");
+    return 0;
 }

@@ -136,7 +136,8 @@ struct Input {
 
 class HostPanel : public PanelModel {
   public:
-    explicit HostPanel(uint32_t pid);
+    explicit HostPanel(DWORD pid);
+    ~HostPanel() override;
     void tick() override;
     json state() override;
     void command(const json &c, PanelReply reply) override;
@@ -147,7 +148,9 @@ class HostPanel : public PanelModel {
     json last_calls_json() const;
     void settle(const std::string &state, const std::string &answer, int status);
 
-    Viewer view_;
+    DWORD pid_;
+    HANDLE process_;         /* kept open: its exit code once it has exited */
+    lab_view::Block *block_; /* the host's view, readable after its exit too */
     State state_ = {};
     std::vector<Input> inputs_;
     std::vector<std::string> relays_; /* their names */
@@ -161,16 +164,24 @@ class HostPanel : public PanelModel {
     std::deque<std::pair<int64_t, std::vector<uint64_t>>> history_;
     /* The command sent and waiting for the host's answer. */
     bool pending_ = false;
+    uint32_t request_ = 0;
     PanelReply reply_;
     int64_t sent_at_ = 0;
     json last_command_;
 };
 
-HostPanel::HostPanel(uint32_t pid)
+HostPanel::HostPanel(DWORD pid) : pid_(pid)
 {
-    std::string why;
-    if (!view_.open(pid, &why))
-        fail_with(EXIT_FAILED, "panel: %s", why.c_str());
+    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process_ || WaitForSingleObject(process_, 0) != WAIT_TIMEOUT)
+        fail_with(EXIT_FAILED, "panel: no process %lu is running", pid);
+    block_ = open_view(pid, true);
+    if (!block_ || block_->pid != pid)
+        fail_with(EXIT_FAILED,
+                  "panel: process %lu is not a lab host with its view on: start it with the lab "
+                  "build of FANTOMIO.dll and FANTOMIO_VIEW=on (the processes that have one: "
+                  "fantomio-probe attach)",
+                  pid);
     clock_source(panel_reading);
     title_ = titre();
     detail_ = detail();
@@ -188,12 +199,18 @@ HostPanel::HostPanel(uint32_t pid)
     last_command_ = nullptr;
 }
 
+HostPanel::~HostPanel()
+{
+    UnmapViewOfFile(block_);
+    CloseHandle(process_);
+}
+
 /* The inputs at the reading the host's clock stands at, by the device's
    own code. */
 void HostPanel::sample_inputs()
 {
     const lab_view::Clock &c = state_.clock;
-    lab::Instant t = stands_at(c, view_.block().qpc_frequency);
+    lab::Instant t = stands_at(c, block_->qpc_frequency);
     g_reading = lab::reading_of(t);
     reading_ = instant_text(t);
     inputs_json_ = json::array();
@@ -221,28 +238,30 @@ void HostPanel::sample_inputs()
 void HostPanel::tick()
 {
     int64_t now = epoch_ms();
-    if (running_ && !view_.running(&exit_code_)) {
+    if (running_ && WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) {
         running_ = false;
         exited_at_ = now;
+        if (!GetExitCodeProcess(process_, &exit_code_))
+            exit_code_ = 0;
     }
     State s;
-    if (view_.snapshot(&s))
+    if (lab_view::snapshot(block_, &s))
         state_ = s;
     if (running_ || inputs_json_.is_null())
         sample_inputs();
 
     history_.push_back(
-        {now, std::vector<uint64_t>(state_.calls, state_.calls + view_.block().export_count)});
+        {now, std::vector<uint64_t>(state_.calls, state_.calls + block_->export_count)});
     while (history_.size() > 2 && now - history_[1].first >= 1000)
         history_.pop_front();
 
     if (!pending_)
         return;
     std::string answer;
-    if (view_.answered(&answer))
+    if (command_answer(block_, request_, &answer))
         settle(answer.empty() ? "applied" : "refused", answer, answer.empty() ? 200 : 409);
     else if (!running_)
-        view_.give_back(), settle("refused", "the host exited before its next call", 409);
+        settle("refused", "the host exited before its next call", 409);
     else if (reply_ && now - sent_at_ >= ANSWER_MS) {
         /* The host makes no call: the command waits in the slot. */
         reply_({202, {{"ok", true}, {"pending", true}}});
@@ -272,7 +291,7 @@ json HostPanel::calls_json() const
         if (!c1[row])
             continue;
         double rate = span > 0.2 ? (double)(c1[row] - c0[row]) / span : 0;
-        list.push_back({{"export", view_text(view_.block().names[row], lab_view::NAME_BYTES)},
+        list.push_back({{"export", view_text(block_->names[row], lab_view::NAME_BYTES)},
                         {"total", c1[row]},
                         {"per_second", (int64_t)(rate + 0.5)}});
     }
@@ -281,7 +300,7 @@ json HostPanel::calls_json() const
 
 json HostPanel::last_calls_json() const
 {
-    const lab_view::Block &b = view_.block();
+    const lab_view::Block &b = *block_;
     json list = json::array();
     /* The newest calls of the ring, each found by its number. */
     std::vector<const lab_view::Call *> ring;
@@ -319,7 +338,7 @@ json HostPanel::last_calls_json() const
 
 json HostPanel::state()
 {
-    const lab_view::Block &b = view_.block();
+    const lab_view::Block &b = *block_;
     const lab_view::Clock &c = state_.clock;
     json warnings = json::object();
     for (int k = 0; k < lab_view::WARNING_KINDS; k++)
@@ -377,9 +396,9 @@ void HostPanel::command(const json &c, PanelReply reply)
             return reply(refused(400, "clock: \"text\" is a clock command (freeze, run, set T, "
                                       "step D, or a setting)"));
         text = t->get<std::string>();
-        if (text.size() >= sizeof view_.block().command.text)
+        if (text.size() >= sizeof block_->command.text)
             return reply(refused(400, "clock: the command is longer than " +
-                                          std::to_string(sizeof view_.block().command.text - 1) +
+                                          std::to_string(sizeof block_->command.text - 1) +
                                           " bytes"));
         lab::ClockCommand parsed;
         lab::Reason why;
@@ -390,8 +409,10 @@ void HostPanel::command(const json &c, PanelReply reply)
         return reply(refused(409, "the host has exited"));
     if (pending_)
         return reply(refused(409, "a command waits for the host's next call"));
-    if (!view_.send(clock ? lab_view::COMMAND_CLOCK : lab_view::COMMAND_RESET, text.c_str()))
+    if (!take_slot(block_, GetCurrentProcessId(), GetTickCount()))
         return reply(refused(409, "another reader of the view holds its command slot"));
+    request_ = post_command(block_, clock ? lab_view::COMMAND_CLOCK : lab_view::COMMAND_RESET,
+                            text.c_str());
     pending_ = true;
     reply_ = std::move(reply);
     sent_at_ = epoch_ms();
@@ -401,4 +422,7 @@ void HostPanel::command(const json &c, PanelReply reply)
 
 }   // namespace
 
-std::unique_ptr<PanelModel> host_panel(uint32_t pid) { return std::make_unique<HostPanel>(pid); }
+std::unique_ptr<PanelModel> host_panel(uint32_t pid)
+{
+    return std::make_unique<HostPanel>((DWORD)pid);
+}

@@ -1,108 +1,76 @@
+#define __USE_MINGW_ANSI_STDIO 1
 #include "probe/viewer.h"
 
 #include <stdio.h>
+#include <string.h>
 
-Viewer::~Viewer()
+using lab_view::Block;
+
+bool running(DWORD pid)
 {
-    give_back();
-    if (block_)
-        UnmapViewOfFile(block_);
-    if (mapping_)
-        CloseHandle(mapping_);
-    if (process_)
-        CloseHandle(process_);
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return false;
+    bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return alive;
 }
 
-bool Viewer::open(uint32_t pid, std::string *why)
+Block *open_view(DWORD pid, bool write)
 {
-    char text[200];
-    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process_ || !running()) {
-        snprintf(text, sizeof text, "no process %lu is running", (unsigned long)pid);
-        *why = text;
-        return false;
-    }
     char name[lab_view::NAME_SIZE];
     lab_view::view_name(pid, name);
-    mapping_ = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name);
-    if (mapping_)
-        block_ = (lab_view::Block *)MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
-                                                  lab_view::view_size());
-    if (!block_) {
-        snprintf(text, sizeof text,
-                 "process %lu is not a lab host with its view on (no block %s): run it with the "
-                 "lab build of FANTOMIO.dll and FANTOMIO_VIEW=on",
-                 (unsigned long)pid, name);
-        *why = text;
-        return false;
+    DWORD access = FILE_MAP_READ | (write ? FILE_MAP_WRITE : 0);
+    HANDLE m = OpenFileMappingA(access, FALSE, name);
+    if (!m)
+        return nullptr;
+    Block *b = (Block *)MapViewOfFile(m, access, 0, 0, lab_view::view_size());
+    CloseHandle(m); /* the view keeps the block */
+    if (b && !lab_view::view_valid(b)) {
+        UnmapViewOfFile(b);
+        return nullptr;
     }
-    if (!lab_view::view_valid(block_) || block_->pid != pid) {
-        snprintf(text, sizeof text,
-                 "process %lu has a block %s of another layout (version %lu; this probe reads "
-                 "version %lu)",
-                 (unsigned long)pid, name, (unsigned long)block_->version,
-                 (unsigned long)lab_view::VERSION);
-        *why = text;
-        return false;
-    }
-    pid_ = pid;
-    return true;
+    return b;
 }
 
-bool Viewer::running(DWORD *exit_code) const
+bool take_slot(Block *b, DWORD me, DWORD deadline)
 {
-    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT)
-        return true;
-    if (exit_code && !GetExitCodeProcess(process_, exit_code))
-        *exit_code = 0;
-    return false;
-}
-
-bool Viewer::send(lab_view::CommandOp op, const char *text)
-{
-    lab_view::Command &c = block_->command;
-    uint32_t me = GetCurrentProcessId();
-    if (request_)
-        return false;
-    uint32_t owner = __sync_val_compare_and_swap(&c.owner, 0, me);
-    if (owner != 0 && owner != me) {
-        /* A reader that died holding the slot leaves it to the next. */
-        HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, owner);
-        bool gone = !h || WaitForSingleObject(h, 0) != WAIT_TIMEOUT;
-        if (h)
-            CloseHandle(h);
-        if (!gone || __sync_val_compare_and_swap(&c.owner, owner, me) != owner)
+    lab_view::Command &c = b->command;
+    for (;;) {
+        uint32_t owner = 0;
+        if (__atomic_compare_exchange_n(&c.owner, &owner, (uint32_t)me, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return true;
+        /* A reader that ended holding the slot, its command answered. */
+        if (!running(owner) &&
+            __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) ==
+                __atomic_load_n(&c.request, __ATOMIC_ACQUIRE) &&
+            __atomic_compare_exchange_n(&c.owner, &owner, (uint32_t)me, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return true;
+        if ((LONG)(GetTickCount() - deadline) >= 0)
             return false;
+        Sleep(1);
     }
+}
+
+uint32_t post_command(Block *b, uint32_t op, const char *text)
+{
+    lab_view::Command &c = b->command;
     c.op = op;
-    size_t i = 0;
-    for (; text && text[i] && i + 1 < sizeof c.text; i++)
-        c.text[i] = text[i];
-    c.text[i] = 0;
+    snprintf(c.text, sizeof c.text, "%s", text);
     c.answer[0] = 0;
-    request_ = c.done + 1;
-    __atomic_store_n(&c.request, request_, __ATOMIC_RELEASE);
-    return true;
+    uint32_t request = __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) + 1;
+    __atomic_store_n(&c.request, request, __ATOMIC_RELEASE);
+    return request;
 }
 
-bool Viewer::answered(std::string *answer)
+bool command_answer(Block *b, uint32_t request, std::string *answer)
 {
-    lab_view::Command &c = block_->command;
-    if (!request_ || __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) != request_)
+    lab_view::Command &c = b->command;
+    if (__atomic_load_n(&c.done, __ATOMIC_ACQUIRE) != request)
         return false;
-    char text[sizeof c.answer + 1];
-    for (size_t i = 0; i < sizeof c.answer; i++)
-        text[i] = c.answer[i];
-    text[sizeof c.answer] = 0;
-    *answer = text;
-    give_back();
+    *answer = std::string(c.answer, strnlen(c.answer, sizeof c.answer));
+    __atomic_store_n(&c.owner, 0u, __ATOMIC_RELEASE);
     return true;
-}
-
-void Viewer::give_back()
-{
-    if (!block_ || !request_)
-        return;
-    request_ = 0;
-    __atomic_store_n(&block_->command.owner, 0, __ATOMIC_RELEASE);
 }

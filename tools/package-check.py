@@ -18,12 +18,15 @@ import zipfile
 COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake", "lib/pkgconfig/fantomio.pc",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
-          "docs/linux.md", "README.md"]
+          "docs/linux.md", "docs/lab.md", "README.md"]
 LAYOUT = {
-    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "docs/panel.md", "pascal/fantomio.pas",
-                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
-    "linux": COMMON + ["lib/libfantomio.so"],
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll", "bin/fantomio-probe.exe",
+                       "docs/panel.md", "pascal/fantomio.pas", "lib/libFANTOMIO.dll.a",
+                       "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
+    "linux": COMMON + ["lib/libfantomio.so", "lib/lab/libfantomio.so"],
 }
+# Each DLL's description: the lab build says so.
+DESCRIPTIONS = {"bin/FANTOMIO.dll": "Appareil fictif", "bin/lab/FANTOMIO.dll": "Appareil fictif (lab)"}
 # The library, of which the Python module's wheel holds a copy.
 LIBRARY = {"win32": "bin/FANTOMIO.dll", "linux": "lib/libfantomio.so"}
 # The wheel python/fantomio-<version>-py3-none-<platform>.whl holds these
@@ -52,7 +55,7 @@ def dll_versions(data):
         fms, fls, pms, pls = struct.unpack_from("<4I", data, at + 8)
         found["fixed file version"] = f"{fms >> 16}.{fms & 0xFFFF}.{fls >> 16}.{fls & 0xFFFF}"
         found["fixed product version"] = f"{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}"
-    for key in ("FileVersion", "ProductVersion"):
+    for key in ("FileVersion", "ProductVersion", "FileDescription"):
         k = (key + "\0").encode("utf-16-le")
         at = data.find(k)
         if at < 0:
@@ -143,12 +146,23 @@ def main():
         # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
         v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
         seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
-    if kind == "win32" and "bin/FANTOMIO.dll" in files:
-        found = dll_versions(files["bin/FANTOMIO.dll"])
+    for dll, description in DESCRIPTIONS.items():
+        if kind != "win32" or dll not in files:
+            continue
+        found = dll_versions(files[dll])
         for what in ("fixed file version", "fixed product version",
                      "string FileVersion", "string ProductVersion"):
-            seen.append((f"bin/FANTOMIO.dll ({what})", found.get(what, "none"), four(want)))
+            seen.append((f"{dll} ({what})", found.get(what, "none"), four(want)))
+        seen.append((f"{dll} (its description)", found.get("string FileDescription", "none"),
+                     description))
     wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
+
+    # The lab build exports its control functions; the product never.
+    lab_libraries = {"win32": ("bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll"),
+                     "linux": ("lib/libfantomio.so", "lib/lab/libfantomio.so")}[kind]
+    for path, lab in zip(lab_libraries, (False, True)):
+        if path in files and (b"fantomio_lab_status\0" in files[path]) != lab:
+            wrong.append(f"{path} {'lacks' if lab else 'has'} the lab's control functions")
 
     lib = LIBRARY[kind]
     if lib in files and wheel_library is not None and files[lib] != wheel_library[1]:

@@ -252,9 +252,11 @@ def exit_statuses():
         run_fails(["--dll", DLL, "panel", "--port", str(port)], 1, f"port {port}: the port is in use")
     for args, text in [(["panel", "1", "2"], "at most a process id"),
                        (["panel", "--port", "0"], "--port '0' is out of range"),
+                       (["panel", "--port"], "--port needs a value"),
                        (["panel", "--format", "json"], "unknown option '--format'"),
                        (["panel", "x"], "PID 'x' is not a whole number"),
-                       (["panel", "+", "list"], "cannot be joined")]:
+                       (["panel", "+", "list"], "panel runs alone"),
+                       (["list", "+", "panel"], "panel runs alone")]:
         run_fails(args, 2, text)
 
 
