@@ -280,8 +280,10 @@ void put_state(const Json &j)
         const Json &c = last[k];
         std::string warn = warning_kinds(c);
         put("%8s %14s %8s  %s%s\n", ("#" + c["seq"].dump()).c_str(),
-            time_text(c["us"].get<int64_t>()).c_str(), c["thread"].dump().c_str(),
-            event_text(c).c_str(), warn.empty() ? "" : ("  [warning: " + warn + "]").c_str());
+            /* 0: the DLL took no time for a call it did not log */
+            (c["us"] == 0 ? std::string("-") : time_text(c["us"].get<int64_t>())).c_str(),
+            c["thread"].dump().c_str(), event_text(c).c_str(),
+            warn.empty() ? "" : ("  [warning: " + warn + "]").c_str());
     }
     for (size_t k = shown; k < (size_t)LAST_SHOWN; ++k)
         put("\n");

@@ -49,14 +49,20 @@ def clean_env(env):
 
 
 def run(args, env=None, dll=LAB):
-    """Exit status, stdout and stderr of the probe, through files."""
+    """Exit status, stdout and stderr of the probe, through files.  A run
+    that met a wineserver on its way out (which leaves the prefix a few
+    seconds after its last process) is made again."""
     cmd = ["wine", PROBE] + (["--dll", dll] if dll else []) + args
-    with tempfile.TemporaryFile() as o, tempfile.TemporaryFile() as e:
-        rc = subprocess.call(cmd, cwd=WORK, stdin=subprocess.DEVNULL, stdout=o, stderr=e,
-                             env=clean_env(env), timeout=300)
-        o.seek(0)
-        e.seek(0)
-        return rc, *(f.read().decode("utf-8", "replace").replace("\r\n", "\n") for f in (o, e))
+    for _ in range(3):
+        with tempfile.TemporaryFile() as o, tempfile.TemporaryFile() as e:
+            rc = subprocess.call(cmd, cwd=WORK, stdin=subprocess.DEVNULL, stdout=o, stderr=e,
+                                 env=clean_env(env), timeout=300)
+            o.seek(0)
+            e.seek(0)
+            out, err = (f.read().decode("utf-8", "replace").replace("\r\n", "\n") for f in (o, e))
+        if "wine client error:" not in err:
+            break
+    return rc, out, err
 
 
 def host(log, *calls, env=None):
