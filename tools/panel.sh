@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 log=$(mktemp)
 if [ "${1:-}" = "--screenshot" ]; then
   tools/install-deps.sh --test
-  build build/win32 win32 fantomio-probe fantomio-lab-host FANTOMIO_lab >"$log" 2>&1 ||
+  build build/win32 win32 fantomio-probe fantomio-panel-host FANTOMIO_lab >"$log" 2>&1 ||
     { cat "$log"; rm -f "$log"; exit 1; }
   rm -f "$log"
   . tools/wine-env.sh

@@ -14,7 +14,7 @@ must load and work offline, and it may ask for nothing but the panel.
 - A host that exits: the page says so and keeps its last state.
 Saves a screenshot of the host's page (SHOT; docs/panel.md shows it).
 
-usage: panel_browser_test.py PROBE_EXE DLL LAB_DLL LAB_HOST_EXE SHOT
+usage: panel_browser_test.py PROBE_EXE DLL LAB_DLL PANEL_HOST_EXE SHOT
 """
 import json
 import os

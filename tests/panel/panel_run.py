@@ -130,7 +130,7 @@ class Panel(Process):
 
 
 class Host(Process):
-    """tests/panel/lab_host.c on a DLL; its process id."""
+    """tests/panel/panel_host.c on a DLL; its process id."""
 
     def __init__(self, exe, dll, env=None, pulse=None):
         args = [exe, dll] + (["--pulse", str(pulse)] if pulse else [])

@@ -15,7 +15,7 @@
   a lab host with its view on, and for a port in use; 2 for bad usage;
   0 on Ctrl+C.
 
-usage: panel_server_test.py PROBE_EXE DLL LAB_DLL LAB_HOST_EXE
+usage: panel_server_test.py PROBE_EXE DLL LAB_DLL PANEL_HOST_EXE
 """
 import datetime
 import os

@@ -27,7 +27,7 @@ static FARPROC need(const char *name)
 {
     FARPROC f = GetProcAddress(dll, name);
     if (!f) {
-        fprintf(stderr, "lab_host: no export %s\n", name);
+        fprintf(stderr, "panel_host: no export %s\n", name);
         exit(3);
     }
     return f;
@@ -49,12 +49,12 @@ int main(int argc, char **argv)
 {
     char line[256];
     if (argc < 2) {
-        fprintf(stderr, "usage: lab_host DLL [--pulse MS]\n");
+        fprintf(stderr, "usage: fantomio-panel-host DLL [--pulse MS]\n");
         return 2;
     }
     dll = LoadLibraryA(argv[1]);
     if (!dll) {
-        fprintf(stderr, "lab_host: cannot load %s (error %lu)\n", argv[1], GetLastError());
+        fprintf(stderr, "panel_host: cannot load %s (error %lu)\n", argv[1], GetLastError());
         return 3;
     }
     printf("%lu\n", GetCurrentProcessId());
