@@ -81,10 +81,10 @@ class Plot {
     const pad = (hi - lo) * 0.08;
     lo -= pad; hi += pad;
 
-    const yTicks = niceTicks(lo, hi, Math.max(2, Math.floor(h / 40)));
+    const yTicks = niceTicks(lo, hi, Math.max(3, Math.floor(h / 32)));
     g.font = '11px "DejaVu Sans Mono", monospace';
     const labels = yTicks.values.map(v => formatValue(v, yTicks.decimals));
-    const left = 8 + Math.max(...labels.map(l => g.measureText(l).width));
+    const left = Math.max(34, 8 + Math.max(...labels.map(l => g.measureText(l).width)));
     const right = 10, top = 8, bottom = 20;
     const x = t => left + (t - t0) / span * (w - left - right);
     const y = v => top + (hi - v) / (hi - lo) * (h - top - bottom);
@@ -105,11 +105,15 @@ class Plot {
       .find(s => span / s <= Math.max(2, (w - left) / 70)) || 300000;
     g.textAlign = 'center';
     g.textBaseline = 'top';
+    const named = 6 + g.measureText('time').width;   // the axis's name, left of its labels
     for (let t = Math.ceil(t0 / step) * step; t <= now; t += step) {
-      const px = Math.round(x(t)) + 0.5, label = clockTime(t);
+      const px = Math.round(x(t)) + 0.5, label = clockTime(t), half = g.measureText(label).width / 2;
       g.beginPath(); g.moveTo(px, top); g.lineTo(px, h - bottom); g.stroke();
-      if (px + g.measureText(label).width / 2 <= w) g.fillText(label, px, h - bottom + 4);
+      if (px - half >= named && px + half <= w) g.fillText(label, px, h - bottom + 4);
     }
+    g.textAlign = 'left';
+    g.fillStyle = '#5f7388';
+    g.fillText('time', 2, h - bottom + 4);
     g.strokeStyle = '#3a4d60';
     g.strokeRect(left + 0.5, top + 0.5, w - left - right - 1, h - top - bottom - 1);
 

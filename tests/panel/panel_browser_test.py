@@ -11,6 +11,8 @@ must load and work offline, and it may ask for nothing but the panel.
   the keyboard and the double view written from its field are calls of
   the DLL (stdsb, stdsad) and read back by it (stdrsb, stdrsad).
 - Every input and button has a name a screen reader reads.
+- The browser's requests without the token, or by a name that a DNS
+  server turns into 127.0.0.1 (DNS rebinding), get 403.
 - A host that exits: the page says so and keeps its last state.
 Saves a screenshot of the host's page (SHOT; docs/panel.md shows it).
 
@@ -56,7 +58,8 @@ def browser(profile):
     for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
               "--user-data-dir=" + profile, "--window-size=1400,1000",
-              "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"]:
+              # rebind.test: a name that a DNS server turns into 127.0.0.1
+              "--host-resolver-rules=MAP rebind.test 127.0.0.1 , MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"]:
         o.add_argument(a)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         o.add_argument("--no-sandbox")   # Chromium starts as root only without its sandbox
@@ -119,6 +122,25 @@ for (const li of document.querySelectorAll('#relays li')) seen.observe(li, {attr
 """
 
 
+def refused_pages(d, panel):
+    """The browser's own requests without the token, and by a name that a
+    DNS server turns into 127.0.0.1 (DNS rebinding): refused, and the
+    device as it was."""
+    before = panel.state()
+    for what, url, why in [
+            ("no token", f"http://127.0.0.1:{panel.port}/", "lacks the panel's token"),
+            ("a wrong token", f"http://127.0.0.1:{panel.port}/?token={'0' * 32}", "lacks the panel's token"),
+            ("DNS rebinding", f"http://rebind.test:{panel.port}/?token={panel.token}", "the Host header must be"),
+            ("DNS rebinding's events", f"http://rebind.test:{panel.port}/events?token={panel.token}",
+             "the Host header must be")]:
+        d.get(url)
+        body = d.find_element(By.TAG_NAME, "body").text
+        tally.check(why in body and not d.find_elements(By.ID, "relays"), f"{what}: the page shows {body[:120]!r}")
+    after = panel.state()
+    tally.check((after["outputs"], after["relays"]) == (before["outputs"], before["relays"]),
+                "refused pages changed the outputs")
+
+
 def host_page(d, work):
     # its log on: the last calls then carry their times
     host = Host(HOST, LAB_DLL, {"FANTOMIO_VIEW": "on", "FANTOMIO_LOG": os.path.join(work, "host.jsonl")},
@@ -126,6 +148,7 @@ def host_page(d, work):
     panel = None
     try:
         panel = Panel(PROBE, ["panel", str(host.pid)])
+        refused_pages(d, panel)
         open_page(d, panel)
         names = [e.text for e in d.find_elements(By.CSS_SELECTOR, "#relays .name")]
         tally.check(names == ["relais A", "relais B", "relais C", "relais D"], f"relay lamps: {names}")
