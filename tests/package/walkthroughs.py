@@ -13,7 +13,7 @@ read-only to its walkthroughs: after every run each file and folder of the
 unpacked package must be there with the same content, and nothing added.
 The caller gives the Wine prefix: a 64-bit one for the 64-bit IDs.
 
-usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--fpc64 DIR] [--clang C] [--lld-link L]
+usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--fpc64 DIR] [--clang C] [--clang-cl C] [--lld-link L]
                         [--dlltool D] [--nm N] [--tests64 EXE --groups "G..."]
 """
 import argparse
@@ -116,7 +116,8 @@ MSVC = {32: ("i686-pc-windows-msvc", "i386", "x86", "ExitProcess@4", "bin", "lib
 
 def recipe_msvc(sdk, work, env, args, trap=False, bits=32, sources=("host.c",)):
     """The sources (or trap.c) built as MSVC builds them for bits: clang in
-    MSVC mode, lld-link, FANTOMIO.lib; printf and ExitProcess from import
+    MSVC mode (for x64 clang-cl, with cl's options, when --clang-cl names
+    it), lld-link, FANTOMIO.lib; printf and ExitProcess from import
     libraries of their own, for want of the Windows SDK.  Each program is
     run in turn."""
     target, machine, link_machine, exit_process, bin_dir, lib_dir = MSVC[bits]
@@ -136,14 +137,20 @@ def recipe_msvc(sdk, work, env, args, trap=False, bits=32, sources=("host.c",)):
                            work)
         if rc:
             return rc, out, err
-    cc = [args.clang, f"--target={target}", "-fno-builtin", "-Wall", "-Wextra",
-          "-Werror", "-isystem", shim, "-I", os.path.join(sdk, "include"), "-c"]
+    if bits == 64 and args.clang_cl:
+        cc = [args.clang_cl, f"--target={target}", "/nologo", "/W4", "/WX", "/X",
+              "/clang:-fno-builtin", "/I", shim, "/I", os.path.join(sdk, "include"), "/c"]
+        out_obj = lambda obj: ["/Fo" + obj]
+    else:
+        cc = [args.clang, f"--target={target}", "-fno-builtin", "-Wall", "-Wextra",
+              "-Werror", "-isystem", shim, "-I", os.path.join(sdk, "include"), "-c"]
+        out_obj = lambda obj: ["-o", obj]
     if trap:
-        rc, out, err = run(cc + ["trap.c", "-o", "trap.obj"], work)
+        rc, out, err = run(cc + ["trap.c"] + out_obj("trap.obj"), work)
         errors = [line[line.index("error:"):] for line in err.splitlines() if "error:" in line]
         return (0 if rc else 1), "".join(e + "\n" for e in errors), err
     for src in sources + ("start.c",):
-        rc, out, err = run(cc + [src, "-o", src[:-2] + ".obj"], work)
+        rc, out, err = run(cc + [src] + out_obj(src[:-2] + ".obj"), work)
         if rc:
             return rc, out, err
     for src in sources:
@@ -334,6 +341,7 @@ def main():
     p.add_argument("--tests64")
     p.add_argument("--groups", default="")
     p.add_argument("--clang")
+    p.add_argument("--clang-cl")
     p.add_argument("--lld-link")
     p.add_argument("--dlltool")
     p.add_argument("--nm")
