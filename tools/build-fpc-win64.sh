@@ -36,31 +36,13 @@ SRC=$(dpkg -L fpc-source-3.2.2 | grep '/share/fpcsrc/3\.2\.2$' | sed -n 1p)
 [ -d "$SRC/rtl/win64" ] || { echo "fpc source not found" >&2; exit 1; }
 PPC=$(command -v ppcx64-3.2.2 || command -v ppcx64)
 
-# --- RTL units (the RTL makefiles of the Debian source are incomplete) -----
+# --- RTL units --------------------------------------------------------------
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cp -r "$SRC/rtl" "$WORK/rtl"
+. "$(dirname "$0")/fpc-rtl.sh"
 U="$WORK/units"; mkdir -p "$U"
-R="$WORK/rtl"
-F="-n -Twin64 -Px86_64 -O1 -FE$U -FU$U -Fu$U"
-I="-Fi$R/inc -Fi$R/x86_64 -Fi$R/win -Fi$R/x86 -Fi$R/objpas -Fi$R/win64"
-rtl() { "$PPC" $F $I "$@" >>"$WORK/rtl.log" 2>&1 || { tail -30 "$WORK/rtl.log" >&2; exit 1; }; }
-(cd "$R/win64" && rtl -Us -Sg system.pp)
-(cd "$R/win64" && rtl -Sg sysinit.pp)
-(cd "$R/win64" && rtl -Sg "$R/objpas/objpas.pp")
-(cd "$R/inc"   && rtl fpintres.pp)
-# strings, windows, sysutils, math and what they pull in
-cat >"$WORK/hostrtl.pp" <<'PAS'
-unit hostrtl;
-interface
-uses strings, windows, sysutils, math;
-implementation
-end.
-PAS
-(cd "$R/win64" && rtl -Fi"$R/objpas/sysutils" -Fi"$R/objpas/classes" -Fi"$R/win/wininc" \
-   -Fu"$R/win/wininc" -Fu"$R/win" -Fu"$R/inc" -Fu"$R/objpas" -Fu"$R/x86_64" -Fu"$R/win64" \
-   "$WORK/hostrtl.pp")
-rm -f "$U"/hostrtl.*
+fpc_rtl "$PPC" win64 x86_64 sysinit.pp "$WORK/rtl" "$U" "$WORK/rtl.log"
 
 rm -rf "$OUT/units" "$OUT/ppcx64"
 cp -r "$U" "$OUT/units"
