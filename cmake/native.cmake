@@ -10,6 +10,7 @@ target_compile_definitions(fantomio_core PUBLIC FANTOMIO_TEST_BUILD)
 # libfantomio.so: the cdecl and parameter-text entry points for Linux hosts.
 add_library(fantomio SHARED ${CORE_SOURCES} exports/entries_native.cpp)
 set_target_properties(fantomio PROPERTIES CXX_VISIBILITY_PRESET hidden)
+include(cmake/lab.cmake)
 
 # The benchmark's code paths on the native core, for callgrind
 # (tools/profile.sh).
@@ -41,3 +42,4 @@ add_subdirectory(tests/diff)
 add_subdirectory(tests/coverage)
 add_subdirectory(tests/kit)
 add_subdirectory(tests/tree)
+add_subdirectory(tests/lab)

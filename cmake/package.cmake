@@ -5,17 +5,19 @@
 #
 #   bin/        FANTOMIO.dll, fantomio-probe.exe                   (win32)
 #   bin64/      FANTOMIO.dll, the 64-bit DLL                       (win32)
+#   bin/lab/    FANTOMIO.dll, the lab build                        (win32)
 #   include/    fantomio.h
 #   pascal/     fantomio.pas                                       (win32)
 #   lib/        libFANTOMIO.dll.a, FANTOMIO.lib, FANTOMIO.def      (win32)
 #               libfantomio.so                                     (native)
 #   lib64/      libFANTOMIO.dll.a, FANTOMIO.lib of the 64-bit DLL  (win32)
+#   lib/lab/    libfantomio.so, the lab build                      (native)
 #   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
 #   lib/pkgconfig/fantomio.pc, fantomio64.pc (win32: the 64-bit DLL)
 #   python/     the module fantomio as a wheel, the library inside it (win32:
 #               both DLLs, the 64-bit one in bin64/)
 #   docs/       the export reference, the device, the walkthroughs, the
-#               examples, the probe
+#               examples, the probe, the lab
 #   README.md
 #
 # Every part takes its version from project() in CMakeLists.txt.
@@ -36,6 +38,7 @@ if(WIN32)
   set(library_targets FANTOMIO fantomio64 ${DLL64})
   install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
   install(FILES ${DLL64} DESTINATION bin64)
+  install(FILES $<TARGET_FILE:FANTOMIO_lab> DESTINATION bin/lab)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
   install(FILES ${GNU_IMPLIB64} ${MS_IMPLIB64} DESTINATION lib64)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
@@ -53,6 +56,7 @@ else()
   set(wheel_libraries ${library})
   set(library_targets fantomio)
   install(FILES ${library} DESTINATION lib)
+  install(FILES $<TARGET_FILE:fantomio_lab> DESTINATION lib/lab)
   set(CPACK_GENERATOR TGZ)
 endif()
 install(FILES include/fantomio.h DESTINATION include)
@@ -93,7 +97,8 @@ endif()
 # wheel, which the package carries: pip installs it as it stands, building
 # nothing in the package's folder.
 set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
-set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py fantomio/lab.py
+    fantomio/pytest_plugin.py)
 foreach(file ${python_files})
   configure_file(python/${file} ${FANTOMIO_PYTHON_DIR}/${file} COPYONLY)
 endforeach()
@@ -111,8 +116,8 @@ install(FILES ${wheel} DESTINATION python)
 
 # The pages for host authors (the maintainers' and the benchmark's stay in
 # the tree).
-install(FILES docs/device.md docs/examples.md docs/exports.md docs/linux.md docs/probe.md
-              docs/windows.md DESTINATION docs)
+install(FILES docs/device.md docs/examples.md docs/exports.md docs/lab.md docs/linux.md
+              docs/probe.md docs/windows.md DESTINATION docs)
 configure_file(cmake/package-readme.md.in ${pkg}/README.md @ONLY)
 install(FILES ${pkg}/README.md DESTINATION .)
 

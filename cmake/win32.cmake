@@ -39,11 +39,13 @@ target_link_libraries(FANTOMIO_symbols PRIVATE kernel32 gcc)
 fantomio_dll_resources(FANTOMIO)
 target_include_directories(FANTOMIO_symbols PRIVATE ${CMAKE_BINARY_DIR}/version)
 
+include(cmake/lab.cmake)
 add_subdirectory(probe)
 
 add_subdirectory(tests/host)
 add_subdirectory(tests/coverage)
 add_subdirectory(tests/stability)
+add_subdirectory(tests/lab)
 add_subdirectory(bench)
 include(cmake/hostkit.cmake)
 include(cmake/kit64.cmake)

@@ -22,6 +22,9 @@
 #include "fp/ieee.h"
 #include "fp/move8.h"
 #include "fp/u128.h"
+#if defined(FANTOMIO_LAB)
+#include "lab/clock.h"
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -58,6 +61,15 @@ void clock_source(ClockSource src) { source = src ? src : system_reading; }
 static inline __attribute__((always_inline)) ClockReading read_clock(void)
 {
     return __builtin_expect(source == system_reading, 1) ? system_reading() : source();
+}
+#elif defined(FANTOMIO_LAB)
+/* The lab build: the lab's clock (lab/clock.h) whenever its setting is
+   not the system's; the platform's reading is lent to it. */
+ClockReading system_clock_reading(void) { return system_reading(); }
+
+static inline __attribute__((always_inline)) ClockReading read_clock(void)
+{
+    return __builtin_expect(!lab::clock_on, 1) ? system_reading() : lab::clock_reading();
 }
 #else
 static inline __attribute__((always_inline)) ClockReading read_clock(void)

@@ -164,8 +164,17 @@ inline const f64 &in_place(const DoubleArg &a)
 #define ARGS2_CDC(a, b) a, b
 #define ARGS2_REG(a, b) b, a
 
+/* In the lab build, the exported name is the lab's gate (lab/gate_win32.cpp)
+   and the entry point's own code is _lab_inner_<name>. */
+#if defined(FANTOMIO_LAB)
+#define ENTRY_SYMBOL(name) "_lab_inner_" #name
+#define ENTRY_KEEP __attribute__((used))
+#else
+#define ENTRY_SYMBOL(name) "_x_" #name
+#define ENTRY_KEEP
+#endif
 #define ENTRY(shape, fam, name, ret, params)                                                       \
-    extern "C" CC_##fam(shape) ret x_##name params __asm__("_x_" #name);                           \
+    extern "C" CC_##fam(shape) ENTRY_KEEP ret x_##name params __asm__(ENTRY_SYMBOL(name));         \
     extern "C" CC_##fam(shape) ret x_##name params
 
 // clang-format off

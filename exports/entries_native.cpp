@@ -24,58 +24,65 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 
 }   // namespace
 
-#if defined(_WIN64)
+/* In the lab library, the exported name is the lab's gate (lab/gate_native.cpp)
+   and the entry point's own code is lab_inner_<name>. */
+#if defined(FANTOMIO_LAB)
+#define EXPORT extern "C" __attribute__((visibility("hidden")))
+#define ENTRY_NAME(name) lab_inner_##name
+#elif defined(_WIN64)
 /* The whole-program link (cmake/win64.cmake) keeps what is marked so and
    what the entry point reaches: the module definition's names, which it
    does not see. */
 #define EXPORT extern "C" __attribute__((externally_visible))
+#define ENTRY_NAME(name) name
 #else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#define ENTRY_NAME(name) name
 #endif
 
 // clang-format off
-#define DEF_I_I(name, o)  EXPORT int32_t name(int32_t n) { return op::o(n); }
-#define DEF_T_I(name, o)  EXPORT const char *name(int32_t n) { return op::o(n); }
-#define DEF_D_I(name, o)  EXPORT double name(int32_t n) { f64 slot; return real64(op::o(n, slot)); }
-#define DEF_I_II(name, o) EXPORT int32_t name(int32_t n, int32_t v) { return op::o(n, v); }
+#define DEF_I_I(name, o)  EXPORT int32_t ENTRY_NAME(name)(int32_t n) { return op::o(n); }
+#define DEF_T_I(name, o)  EXPORT const char *ENTRY_NAME(name)(int32_t n) { return op::o(n); }
+#define DEF_D_I(name, o)  EXPORT double ENTRY_NAME(name)(int32_t n) { f64 slot; return real64(op::o(n, slot)); }
+#define DEF_I_II(name, o) EXPORT int32_t ENTRY_NAME(name)(int32_t n, int32_t v) { return op::o(n, v); }
 // clang-format on
 #define DEF_D_ID(name, o)                                                                          \
-    EXPORT double name(int32_t n, double v)                                                        \
+    EXPORT double ENTRY_NAME(name)(int32_t n, double v)                                            \
     {                                                                                              \
         f64 b = bits_of(v);                                                                        \
         return real64(op::o(n, b));                                                                \
     }
 #define DEF_T_V(name, o)                                                                           \
-    EXPORT const char *name(void) { return op::o(); }
+    EXPORT const char *ENTRY_NAME(name)(void) { return op::o(); }
 #define DEF_D_D(name, o)                                                                           \
-    EXPORT double name(double x)                                                                   \
+    EXPORT double ENTRY_NAME(name)(double x)                                                       \
     {                                                                                              \
         f64 slot;                                                                                  \
         return real64(op::o(bits_of(x), slot));                                                    \
     }
 #define DEF_T_D(name, o)                                                                           \
-    EXPORT const char *name(double x) { return op::o(bits_of(x)); }
+    EXPORT const char *ENTRY_NAME(name)(double x) { return op::o(bits_of(x)); }
 #define DEF_D_DD(name, o)                                                                          \
-    EXPORT double name(double x, double y)                                                         \
+    EXPORT double ENTRY_NAME(name)(double x, double y)                                             \
     {                                                                                              \
         f64 b = bits_of(y);                                                                        \
         return real64(op::o(bits_of(x), b));                                                       \
     }
 #define DEF_S_I(name, o)                                                                           \
-    EXPORT float name(int32_t n)                                                                   \
+    EXPORT float ENTRY_NAME(name)(int32_t n)                                                       \
     {                                                                                              \
         f64 slot;                                                                                  \
         return float_of(op::f32_of_single(op::o(n, slot)));                                        \
     }
 #define DEF_S_IS(name, o)                                                                          \
-    EXPORT float name(int32_t n, float v) { return float_of(op::o(n, bits_of(v))); }
+    EXPORT float ENTRY_NAME(name)(int32_t n, float v) { return float_of(op::o(n, bits_of(v))); }
 /* Results through a pointer: one static slot per entry point, holding the
    value until that entry point is called again.  psad reads the written
    double once; a null pointer writes nothing and answers the no-channel
    value. */
 // clang-format off
 #define DEF_PD_I(name, o)                                                    \
-    EXPORT double *name(int32_t n)                                           \
+    EXPORT double *ENTRY_NAME(name)(int32_t n)                               \
     {                                                                        \
         static f64 slot;                                                     \
         Double d = op::o(n, slot);                                           \
@@ -84,7 +91,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
         return (double *)&slot;                                              \
     }
 #define DEF_PD_IP(name, o)                                                   \
-    EXPORT double *name(int32_t n, const double *p)                          \
+    EXPORT double *ENTRY_NAME(name)(int32_t n, const double *p)              \
     {                                                                        \
         static f64 slot;                                                     \
         f64 v;                                                               \
@@ -99,7 +106,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 // clang-format on
 // clang-format off
 #define DEF_PS_I(name, o)                                                    \
-    EXPORT float *name(int32_t n)                                            \
+    EXPORT float *ENTRY_NAME(name)(int32_t n)                                            \
     {                                                                        \
         static float slot;                                                   \
         slot = float_of(op::o(n));                                           \
@@ -109,7 +116,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 /* Texts: a value result in a static buffer of the entry point (texts.h). */
 // clang-format off
 #define DEF_V_T(name, o)                                                     \
-    EXPORT const char *name(const char *x)                                   \
+    EXPORT const char *ENTRY_NAME(name)(const char *x)                                   \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_text<op::o>(x, buf);                                  \
@@ -117,14 +124,14 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 // clang-format on
 // clang-format off
 #define DEF_V_TT(name, o)                                                    \
-    EXPORT const char *name(const char *x, const char *y)                    \
+    EXPORT const char *ENTRY_NAME(name)(const char *x, const char *y)                    \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_texts<op::o>(x, y, buf);                              \
     }
 // clang-format on
 #define DEF_N_T(name, o)                                                                           \
-    EXPORT const char *name(const char *x) { return texts::name_of_text<op::o>(x); }
+    EXPORT const char *ENTRY_NAME(name)(const char *x) { return texts::name_of_text<op::o>(x); }
 
 #if defined(_WIN64)
 /* The other rows: those of the shapes whose entry points keep their

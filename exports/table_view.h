@@ -4,7 +4,8 @@
  * describe, the arguments' names, the decorated aliases, and what the
  * table lacks: which operations of the register family have no stdcall or
  * no cdecl form; and the function at which the 64-bit DLL exports each
- * name.  Nothing here is compiled into the DLL.
+ * name.  Nothing here is compiled into the DLL; the rows and operations
+ * themselves are plain data in rows.h, which the lab build shares.
  */
 #ifndef FANTOMIO_EXPORTS_TABLE_VIEW_H
 #define FANTOMIO_EXPORTS_TABLE_VIEW_H
@@ -14,52 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "exports/shapes.h"
-#include "exports/table.h"
+#include "exports/rows.h"
 #include "exports/x64.h"
 
 namespace table_view {
 
 using shapes::Family;
 
-/* ---- Rows ----------------------------------------------------------------- */
-
-struct Export {
-    const char *shape;
-    Family family;
-    const char *name, *stem, *op;
-    bool so;
-    const char *args; /* kinds, shapes.h */
-    char result;
-};
-
-inline constexpr Export EXPORTS[] = {
-// clang-format off
-#define FANTOMIO_E(shape, fam, name, stem, op, so)                                                 \
-    {#shape, shapes::fam, #name, #stem, #op, so, FANTOMIO_SHAPE_ARGS(shape),                       \
-     FANTOMIO_SHAPE_RESULT(shape)},
-    FANTOMIO_EXPORT_TABLE
-#undef FANTOMIO_E
-};
-// clang-format on
-
 inline const char *family_word(Family f) { return shapes::FAMILIES[f].word; }
 
 /* ---- Operations ------------------------------------------------------------ */
-
-enum Group { CORE, PARAM, REAL, SINGLE, POINTER, TEXT };
-
-struct Operation {
-    const char *stem;
-    Group group;
-    const char *args, *what;
-};
-
-inline constexpr Operation OPERATIONS[] = {
-#define FANTOMIO_O(stem, group, args, what) {#stem, group, args, what},
-    FANTOMIO_OPERATION_TABLE
-#undef FANTOMIO_O
-};
 
 /* The operation of a stem, or null. */
 inline const Operation *operation_of(const char *stem)

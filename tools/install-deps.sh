@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, skipping what is already there.
 # Debian 12: the i686 and x86-64 mingw-w64 cross compilers, wine with its
 # 32-bit and 64-bit parts (wine32 and wine64 side by side), cmake,
-# GoogleTest, llvm (llvm-dlltool, for FANTOMIO.lib) and python3 (the Python
+# GoogleTest, llvm (llvm-dlltool, for FANTOMIO.lib), nlohmann's header-only
+# JSON library (the probe's reader of lab logs) and python3 (the Python
 # module's wheel, the package check); with --test also MPFR (differential
 # tests), clang and lld (the MSVC-mode host), and for the package tests
 # pkg-config, git, pytest and Python's venv (pip installs the module's wheel
@@ -13,7 +14,7 @@ set -euo pipefail
 
 pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-      cmake make g++ googletest libgtest-dev llvm python3)
+      cmake make g++ googletest libgtest-dev llvm nlohmann-json3-dev python3)
 test=false
 for a in "$@"; do
   case $a in

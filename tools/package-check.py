@@ -18,21 +18,26 @@ import zipfile
 COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake", "lib/pkgconfig/fantomio.pc",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
-          "docs/linux.md", "README.md"]
+          "docs/linux.md", "docs/lab.md", "README.md"]
 LAYOUT = {
     "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
-                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def",
+                       "bin/lab/FANTOMIO.dll", "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib",
+                       "lib/FANTOMIO.def",
                        "bin64/FANTOMIO.dll", "lib64/libFANTOMIO.dll.a", "lib64/FANTOMIO.lib",
                        "lib/pkgconfig/fantomio64.pc"],
-    "linux": COMMON + ["lib/libfantomio.so"],
+    "linux": COMMON + ["lib/libfantomio.so", "lib/lab/libfantomio.so"],
 }
 # The libraries, of which the Python module's wheel holds copies: {path in
 # the package: path in the wheel}.
 LIBRARIES = {"win32": {"bin/FANTOMIO.dll": "fantomio/FANTOMIO.dll",
                        "bin64/FANTOMIO.dll": "fantomio/bin64/FANTOMIO.dll"},
              "linux": {"lib/libfantomio.so": "fantomio/libfantomio.so"}}
-# The DLLs, whose version resources carry the version.
-DLLS = {"win32": ["bin/FANTOMIO.dll", "bin64/FANTOMIO.dll"], "linux": []}
+# The DLLs, whose version resources carry the version, and each one's
+# description: the lab and 64-bit builds say so.
+DLLS = {"win32": {"bin/FANTOMIO.dll": "Appareil fictif",
+                  "bin/lab/FANTOMIO.dll": "Appareil fictif (lab)",
+                  "bin64/FANTOMIO.dll": "Appareil fictif (64 bits)"},
+        "linux": {}}
 # The wheel python/fantomio-<version>-py3-none-<platform>.whl holds these
 # and the libraries.
 WHEEL_HOLDS = ["fantomio/__init__.py", "fantomio/_exports.py", "fantomio/_version.py"]
@@ -61,7 +66,7 @@ def dll_versions(data):
         fms, fls, pms, pls = struct.unpack_from("<4I", data, at + 8)
         found["fixed file version"] = f"{fms >> 16}.{fms & 0xFFFF}.{fls >> 16}.{fls & 0xFFFF}"
         found["fixed product version"] = f"{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}"
-    for key in ("FileVersion", "ProductVersion"):
+    for key in ("FileVersion", "ProductVersion", "FileDescription"):
         k = (key + "\0").encode("utf-16-le")
         at = data.find(k)
         if at < 0:
@@ -155,14 +160,23 @@ def main():
         # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
         v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
         seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
-    for dll in DLLS[kind]:
+    for dll, description in DLLS[kind].items():
         if dll not in files:
             continue
         found = dll_versions(files[dll])
         for what in ("fixed file version", "fixed product version",
                      "string FileVersion", "string ProductVersion"):
             seen.append((f"{dll} ({what})", found.get(what, "none"), four(want)))
+        seen.append((f"{dll} (its description)", found.get("string FileDescription", "none"),
+                     description))
     wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
+
+    # The lab build exports its control functions; the product never.
+    lab_libraries = {"win32": ("bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll"),
+                     "linux": ("lib/libfantomio.so", "lib/lab/libfantomio.so")}[kind]
+    for path, lab in zip(lab_libraries, (False, True)):
+        if path in files and (b"fantomio_lab_status\0" in files[path]) != lab:
+            wrong.append(f"{path} {'lacks' if lab else 'has'} the lab's control functions")
 
     for lib, (name, copy) in wheel_library.items():
         if lib in files and files[lib] != copy:

@@ -6,8 +6,10 @@
 # relocatable anywhere in the 64-bit space), with a read-only resource
 # section; and no string instruction in its code, whose direction a
 # careless host's direction flag would reverse.  Given the same DLL linked
-# with its symbols as well, that it holds no code of the tests: no function
-# that only the tests and tools call on the core, and no fallback marker.
+# with its symbols as well (the product), that it holds no code of the
+# tests: no function that only the tests and tools call on the core, and
+# no fallback marker; and none of the lab build (docs/lab.md): no function,
+# export or text of it, no setting's name.
 # OBJDUMP: the binutils of the DLL's architecture (i686 by default).
 set -u
 dll=$1
@@ -71,6 +73,16 @@ if [ -n "$symbols" ]; then
   tests_only=$(printf '%s\n' "$names" | grep -E '^(HEUREDEFRACTION|HORLOGELOCALE|clock_source|JOURDEDATE|FRACTIONDEHEURE|CHAINEDENOMBRE|NOMBREDECHAINE)\(|fallback' | sort -u)
   [ -z "$tests_only" ]
   check $? "code of the tests in the DLL: $(printf '%s\n' "$tests_only" | paste -sd';' -)"
+  # The product asks the system for the local time, and for nothing else.
+  functions=$(printf '%s\n' "$dump" | sed -n '/DLL Name: KERNEL32.dll/,/^$/p' | awk 'NR > 2 && NF >= 3 { print $NF }' | sort | paste -sd' ' -)
+  [ "$functions" = "GetLocalTime" ]
+  check $? "KERNEL32 functions imported: $functions, expected GetLocalTime alone"
+  lab_code=$(printf '%s\n' "$names" | grep -Ei 'lab' | sort -u | head -n 8)
+  [ -z "$lab_code" ]
+  check $? "code of the lab build in the DLL: $(printf '%s\n' "$lab_code" | paste -sd';' -)"
+  lab_texts=$(strings -a "$dll" | grep -E 'fantomio_lab|FANTOMIO_(LOG|CLOCK|VIEW)|FANTOMIO\.lab|\(lab\)' | head -n 8)
+  [ -z "$lab_texts" ]
+  check $? "texts of the lab build in the DLL: $(printf '%s\n' "$lab_texts" | paste -sd';' -)"
 fi
 
 echo "DLL checks: $passed passed, $failed failed"

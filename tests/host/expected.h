@@ -82,4 +82,9 @@ static const char *const ABSENT[] = {
 };
 // clang-format on
 
+/* The lab build's control functions (docs/lab.md): exported by the lab
+   DLL beside the names above, and by nothing else. */
+static const char *const LAB_FUNCTIONS[] = {"fantomio_lab_status", "fantomio_lab_reset",
+                                            "fantomio_lab_clock", "fantomio_lab_log"};
+
 #endif

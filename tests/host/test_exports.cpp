@@ -1,4 +1,8 @@
 // The export directory: every name, nothing more, aliases, bytes popped.
+// The lab DLL (FANTOMIO_EXPECT_LAB=1) has its control functions beside
+// them; the DLL has none.
+#include <stdlib.h>
+
 #include <string>
 #include <map>
 
@@ -36,14 +40,22 @@ void test_exports(void)
         if (e.alias)
             want[e.alias] = 0;
     }
+    CHECK(want.size() == 149, "%u names in expected.h, expected the 149 documented",
+          (unsigned)want.size());
+    const char *lab = getenv("FANTOMIO_EXPECT_LAB");
+    bool lab_build = lab && !strcmp(lab, "1");
+    for (const char *name : LAB_FUNCTIONS) {
+        if (lab_build)
+            want[name] = 0;
+        else
+            CHECK(!dir.count(name), "%s is exported: a function of the lab build", name);
+    }
     for (const auto &w : want)
         CHECK(dir.count(w.first), "%s is not exported", w.first.c_str());
     for (const auto &d : dir)
         CHECK(want.count(d.first), "%s is exported but not expected", d.first.c_str());
-    CHECK(dir.size() == 149, "%u names exported, expected the 149 documented",
-          (unsigned)dir.size());
-    CHECK(want.size() == 149, "%u names in expected.h, expected the 149 documented",
-          (unsigned)want.size());
+    CHECK(dir.size() == want.size(), "%u names exported, expected the %u documented",
+          (unsigned)dir.size(), (unsigned)want.size());
 
     for (const ExpectedExport &e : EXPECTED)
         if (e.alias && dir.count(e.alias) && dir.count(e.name))

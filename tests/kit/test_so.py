@@ -2,9 +2,10 @@
 """libfantomio.so from a client written elsewhere: Python's ctypes.  Each
 entry point's prototype comes from docs/exports.md (written from the export
 table); the calls and their results from so-cases.txt.  Also: the library
-exports exactly the reference's cdecl and parameter-text names.
+exports exactly the reference's cdecl and parameter-text names; the lab
+library (--lab) its control functions beside them.
 
-usage: test_so.py libfantomio.so exports.md so-cases.txt
+usage: test_so.py libfantomio.so exports.md so-cases.txt [--lab]
 """
 import ast
 import ctypes
@@ -53,13 +54,15 @@ def same(result, got, want):
 def main():
     lib_path, md, cases = sys.argv[1:4]
     protos = prototypes(md)
+    lab = {"fantomio_lab_status", "fantomio_lab_reset", "fantomio_lab_clock", "fantomio_lab_log"}
     lib = ctypes.CDLL(lib_path)
     tally = Tally("libfantomio.so")
     names = exported(lib_path)
     for n in protos:
         tally.check(n in names, f"{n}: in the reference, not exported")
     for n in names:
-        tally.check(n in protos, f"{n}: exported, not in the reference")
+        tally.check(n in protos or ("--lab" in sys.argv[4:] and n in lab),
+                    f"{n}: exported, not in the reference")
     for name, (args, result) in protos.items():
         fn = getattr(lib, name)
         fn.argtypes = [CTYPE[a] for a in args]

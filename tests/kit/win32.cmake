@@ -19,6 +19,8 @@ fantomio_host(fantomio-version-host version_host.cpp)
 target_link_libraries(fantomio-version-host PRIVATE version)
 add_test(NAME kit_version_resource
   COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO> ${FANTOMIO_FILE_VERSION})
+add_test(NAME lab_version_resource
+  COMMAND wine $<TARGET_FILE:fantomio-version-host> $<TARGET_FILE:FANTOMIO_lab> ${FANTOMIO_FILE_VERSION} lab)
 
 # The same header as MSVC compiles it, linked with FANTOMIO.lib: clang in
 # MSVC mode and lld-link, when the machine has them (tools/install-deps.sh
@@ -97,3 +99,11 @@ add_test(NAME kit_examples
           ${CMAKE_SOURCE_DIR}/docs/examples.md ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
           ${FANTOMIO_FPC_DIR})
 set_tests_properties(kit_examples PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+
+# The probe's lab commands against the lab DLL: lab check on good and bad
+# settings, log and log --diff on logs the probe writes as a host, attach
+# from a second process; --version on both builds.
+add_test(NAME kit_lab_probe
+  COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/lab_probe_test.py $<TARGET_FILE:fantomio-probe>
+          $<TARGET_FILE:FANTOMIO> $<TARGET_FILE:FANTOMIO_lab>)
+set_tests_properties(kit_lab_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")

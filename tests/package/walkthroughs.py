@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The walkthroughs of docs/windows.md and docs/linux.md, run from a release
+"""The walkthroughs of docs/windows.md, docs/linux.md and docs/lab.md, run from a release
 package alone: the package is unpacked into an empty folder, the pages are
 read from its docs/, their files (each code block after "<!-- file: NAME -->")
 are written into another empty folder, and the block marked
@@ -31,7 +31,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from tally import Tally  # noqa: E402
 
-PAGES = ("windows.md", "linux.md")
+PAGES = ("windows.md", "linux.md", "lab.md")
 
 
 def unpack(archive, into):

@@ -168,10 +168,13 @@ def test_no_library(tmp_path):
 
 
 def test_dir_shows_the_modules_own_names():
-    """Its imports are private: dir() and completion show what __all__ names
-    and the operations."""
+    """Its imports are private: dir() and completion show what __all__ names,
+    the operations and the package's own modules once imported (lab,
+    pytest_plugin)."""
     public = {n for n in dir(fantomio) if not n.startswith("_")}
-    assert public == set(fantomio.__all__) - {"__version__"} | set(fantomio.library().operations)
+    own = {n for n in public if getattr(getattr(fantomio, n), "__name__", "") == f"fantomio.{n}"}
+    assert own <= {"lab", "pytest_plugin"}
+    assert public - own == set(fantomio.__all__) - {"__version__"} | set(fantomio.library().operations)
 
 
 def test_version():

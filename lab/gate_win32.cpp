@@ -1,0 +1,267 @@
+/*
+ * The lab DLL's gate: every exported name is a thunk here, and the entry
+ * point's own code (exports/entries.cpp, built with FANTOMIO_LAB) is
+ * _lab_inner_<name>.
+ *
+ *     _x_<name>:  cmpb $0, _lab_active      no setting: straight on, with
+ *                 jne  1f                    nothing touched but the
+ *                 jmp  _lab_inner_<name>     arithmetic flags
+ *             1:  pushl $<row>
+ *                 jmp  _lab_gate
+ *
+ * _lab_gate keeps the host's registers, flags and stack as they came: it
+ * saves the registers, saves the whole x87 and SSE state with FXSAVE for
+ * a logged call (which changes nothing), lets lab_enter() read the
+ * arguments, calls the entry point with the host's own EAX, EDX, ECX,
+ * direction flag and stack words, keeps what it returns (EAX, or ST(0) by
+ * an FSTP and FLD of its 80 bits, which neither round nor raise), lets
+ * lab_leave() log and publish, and returns to the host removing what the
+ * entry point removed.  The lab's own code runs with the direction flag
+ * clear and never touches the x87 or the MXCSR.
+ */
+#include <windows.h>
+
+#include "exports/table.h"
+#include "fp/ieee.h"
+#include "lab/lab.h"
+
+const char lab::PLATFORM[] = "win32";
+
+/* The host's registers and stack as _lab_gate saved them. */
+struct Frame {
+    uint32_t eax, edx, ecx, edi, esi, ebx, ebp, flags, row, ret;
+    uint32_t stack[4]; /* the stack arguments, nearest the return address first */
+};
+static_assert(offsetof(Frame, flags) == 28 && offsetof(Frame, row) == 32 &&
+                  offsetof(Frame, ret) == 36 && offsetof(Frame, stack) == 40,
+              "the gate's frame");
+
+// clang-format off
+#define LAB_STR_(x) #x
+#define LAB_STR(x) LAB_STR_(x)
+#define LAB_RECORD_SPACE 1536
+// clang-format on
+static_assert(sizeof(lab::Record) + 15 <= LAB_RECORD_SPACE, "the gate's room for a Record");
+
+/* The entry points' own code. */
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
+    extern "C" void lab_inner_##name(void) __asm__("_lab_inner_" #name);
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+
+namespace {
+
+const void *const INNER[] = {
+#define FANTOMIO_E(shape, fam, name, stem, o, so) (const void *)&lab_inner_##name,
+    FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+};
+
+/* The bits of a double or a single that ST(0) holds exactly. */
+uint64_t f64_of_x87(const uint8_t v[10])
+{
+    uint64_t m;
+    uint16_t se;
+    __builtin_memcpy(&m, v, 8);
+    __builtin_memcpy(&se, v + 8, 2);
+    uint64_t sign = (uint64_t)(se >> 15) << 63;
+    int e = se & 0x7FFF;
+    if (e == 0 && m == 0)
+        return sign;
+    if (e == 0x7FFF)
+        return sign | F64_INF | ((m << 1) >> 12) | ((m << 1) >> 12 ? 0 : (m << 1) ? 1 : 0);
+    int u = e - 16383;
+    if (u >= -1022)
+        return sign | (uint64_t)(u + 1023) << 52 | ((m << 1) >> 12);
+    int s = -1011 - u;
+    return sign | (s < 64 ? m >> s : 0);
+}
+uint32_t f32_of_x87(const uint8_t v[10])
+{
+    uint64_t m;
+    uint16_t se;
+    __builtin_memcpy(&m, v, 8);
+    __builtin_memcpy(&se, v + 8, 2);
+    uint32_t sign = (uint32_t)(se >> 15) << 31;
+    int e = se & 0x7FFF;
+    if (e == 0 && m == 0)
+        return sign;
+    uint32_t frac = (uint32_t)((m << 1) >> 41);
+    if (e == 0x7FFF)
+        return sign | 0x7F800000u | frac | (!frac && (m << 1) ? 1 : 0);
+    int u = e - 16383;
+    if (u >= -126)
+        return sign | (uint32_t)(u + 127) << 23 | frac;
+    int s = -86 - u;
+    return sign | (s < 64 ? (uint32_t)(m >> s) : 0);
+}
+
+}   // namespace
+
+extern "C" void lab_enter(const Frame *f, lab::Record *r)
+{
+    int row = (int)f->row;
+    const lab::Plan &p = lab::PLANS.p[row];
+    r->row = row;
+    r->target = INNER[row];
+    r->words = p.words;
+    r->fp_result = p.fp_result;
+    r->logged = lab_logged[row];
+    r->has_state = true;
+    r->df = (uint8_t)(f->flags >> 10 & 1);
+    if (r->logged) { /* FXSAVE at entry: control, status, abridged tags, MXCSR */
+        __builtin_memcpy(&r->cw, r->fx, 2);
+        __builtin_memcpy(&r->sw, r->fx + 2, 2);
+        __builtin_memcpy(&r->mxcsr, r->fx + 24, 4);
+        r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
+    } else {
+        /* The stack's top is 0 when it is empty; only then is it sure
+           without the tags. */
+        __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2"
+                         : "=m"(r->sw), "=m"(r->cw), "=m"(r->mxcsr));
+        r->x87_used = 0;
+        if (__builtin_expect(r->sw & 0x3800, 0)) {
+            __asm__ volatile("fxsave %0" : "=m"(r->fx));
+            r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
+        }
+    }
+    const uint32_t regs[3] = {f->eax, f->edx, f->ecx};
+    const table_view::Export &e = table_view::EXPORTS[row];
+    for (int i = 0; i < p.nargs; i++) {
+        int w = p.where[i];
+        uint64_t raw = w < 0 ? regs[-1 - w] : f->stack[w];
+        if (shapes::size_of(e.args[i]) == 8)
+            raw |= (uint64_t)f->stack[w + 1] << 32;
+        r->args[i].raw = raw;
+    }
+    lab::begin_call(*r);
+}
+
+extern "C" void lab_leave(const Frame *, lab::Record *r)
+{
+    char kind = table_view::EXPORTS[r->row].result;
+    if (kind == 'd' || kind == 'f') {
+        /* A result under a pending exception is left unread (the
+           indefinite NaN, which such a host finds there). */
+        if (r->sw_after & 0x80)
+            r->result = kind == 'd' ? 0xFFF8000000000000ull : 0xFFC00000u;
+        else
+            r->result = kind == 'd' ? f64_of_x87(r->st0) : f32_of_x87(r->st0);
+    } else {
+        r->result = r->eax;
+    }
+    lab::end_call(*r);
+}
+
+/* Load and unload: a DLL whose settings are refused fails its load. */
+extern "C" BOOL WINAPI LabEntry(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        return lab::load();
+    if (reason == DLL_PROCESS_DETACH)
+        lab::unload();
+    return TRUE;
+}
+
+// clang-format off
+__asm__(
+    ".text\n"
+    ".p2align 4\n"
+    "_lab_gate:\n\t"
+    "pushfl\n\t"
+    "pushl %ebp\n\t"
+    "pushl %ebx\n\t"
+    "pushl %esi\n\t"
+    "pushl %edi\n\t"
+    "pushl %ecx\n\t"
+    "pushl %edx\n\t"
+    "pushl %eax\n\t"
+    "movl %esp, %ebx\n\t"                     /* the Frame */
+    "testl $0x400, 28(%ebx)\n\t"
+    "jz 1f\n\t"
+    "cld\n"
+    "1:\n\t"
+    "leal -" LAB_STR(LAB_RECORD_SPACE) "(%esp), %esi\n\t"
+    "andl $-16, %esi\n\t"
+    "movl %esi, %esp\n\t"                     /* the Record */
+    "movl 32(%ebx), %eax\n\t"
+    "cmpb $0, _lab_logged(%eax)\n\t"
+    "je 2f\n\t"
+    "fxsave (%esi)\n"
+    "2:\n\t"
+    "pushl %esi\n\t"
+    "pushl %ebx\n\t"
+    "call _lab_enter\n\t"
+    "addl $8, %esp\n\t"
+    "movl " LAB_STR(LAB_RECORD_WORDS) "(%esi), %ecx\n\t"
+    "testl %ecx, %ecx\n\t"
+    "jz 4f\n"
+    "3:\n\t"
+    "pushl 36(%ebx,%ecx,4)\n\t"               /* the host's words, the last first */
+    "decl %ecx\n\t"
+    "jnz 3b\n"
+    "4:\n\t"
+    "movl %esp, %edi\n\t"
+    "testl $0x400, 28(%ebx)\n\t"
+    "jz 5f\n\t"
+    "std\n"
+    "5:\n\t"
+    "movl 0(%ebx), %eax\n\t"
+    "movl 4(%ebx), %edx\n\t"
+    "movl 8(%ebx), %ecx\n\t"
+    "call *" LAB_STR(LAB_RECORD_TARGET) "(%esi)\n\t"
+    "movl %eax, " LAB_STR(LAB_RECORD_EAX) "(%esi)\n\t"
+    "movl %esp, %eax\n\t"
+    "subl %edi, %eax\n\t"
+    "movl %eax, " LAB_STR(LAB_RECORD_POPPED) "(%esi)\n\t"
+    "testl $0x400, 28(%ebx)\n\t"
+    "jz 6f\n\t"
+    "cld\n"
+    "6:\n\t"
+    "cmpl $0, " LAB_STR(LAB_RECORD_FP_RESULT) "(%esi)\n\t"
+    "je 7f\n\t"
+    "fnstsw " LAB_STR(LAB_RECORD_SW_AFTER) "(%esi)\n\t"
+    "testb $0x80, " LAB_STR(LAB_RECORD_SW_AFTER) "(%esi)\n\t"
+    "jnz 7f\n\t"
+    "fstpt " LAB_STR(LAB_RECORD_ST0) "(%esi)\n\t"
+    "fldt " LAB_STR(LAB_RECORD_ST0) "(%esi)\n"
+    "7:\n\t"
+    "movl %esi, %esp\n\t"
+    "pushl %esi\n\t"
+    "pushl %ebx\n\t"
+    "call _lab_leave\n\t"
+    "movl " LAB_STR(LAB_RECORD_POPPED) "(%esi), %ecx\n\t"
+    "movl " LAB_STR(LAB_RECORD_EAX) "(%esi), %eax\n\t"
+    "testl $0x400, 28(%ebx)\n\t"
+    "jz 8f\n\t"
+    "std\n"
+    "8:\n\t"
+    "movl 36(%ebx), %edx\n\t"                 /* the return address */
+    "leal 40(%ebx,%ecx), %ecx\n\t"            /* the host's stack after the return */
+    "movl %edx, -4(%ecx)\n\t"
+    "movl 12(%ebx), %edi\n\t"
+    "movl 16(%ebx), %esi\n\t"
+    "movl 24(%ebx), %ebp\n\t"
+    "movl 20(%ebx), %ebx\n\t"
+    "leal -4(%ecx), %esp\n\t"
+    "ret\n");
+// clang-format on
+
+/* The thunks, one a row, numbered in the table's order. */
+__asm__(".set lab_row_base, " LAB_STR(__COUNTER__));
+// clang-format off
+#define LAB_THUNK(name, n)                                                   \
+    __asm__(".text\n"                                                        \
+            ".p2align 4\n"                                                   \
+            ".globl _x_" #name "\n"                                          \
+            "_x_" #name ":\n\t"                                              \
+            "cmpb $0, _lab_active\n\t"                                       \
+            "jne 1f\n\t"                                                     \
+            "jmp _lab_inner_" #name "\n"                                     \
+            "1:\n\t"                                                         \
+            "pushl $(" LAB_STR(n) " - lab_row_base - 1)\n\t"                 \
+            "jmp _lab_gate\n");
+// clang-format on
+#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_THUNK(name, __COUNTER__)
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E

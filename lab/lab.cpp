@@ -1,0 +1,435 @@
+/*
+ * The lab's core: load, each call's work, the control functions.
+ *
+ * A call is numbered, its host's state checked, its arguments read by
+ * their kinds (a text up to its zero or 256 bytes, a double through its
+ * pointer), and, after it, its result read the same way; then it is
+ * counted, logged and published.  Nothing here touches the x87 or the
+ * MXCSR (the lab's code is built with general registers only), so the
+ * host's floating-point state stays as the gate found it.
+ */
+#include "lab/lab.h"
+
+#include "device/device.h"
+#include "lab/atomic64.h"
+#include "lab/clock.h"
+#include "lab/control.h"
+#include "lab/log.h"
+#include "lab/platform.h"
+#include "lab/publish.h"
+#include "lab/text.h"
+
+extern "C" {
+volatile uint8_t lab_active;
+uint8_t lab_logged[table_view::EXPORT_COUNT];
+}
+
+namespace lab {
+
+Context context;
+
+namespace {
+
+volatile uint64_t seq_counter;
+/* Per row of a shared result: the thread inside it, 0 for none. */
+uint32_t owner[table_view::EXPORT_COUNT];
+
+void update_active()
+{
+    bool logging = log::on();
+    for (int r = 0; r < table_view::EXPORT_COUNT; r++)
+        lab_logged[r] = logging && logged_row(context.settings, r);
+    __atomic_store_n(&lab_active, (uint8_t)(logging || publish::on()), __ATOMIC_RELEASE);
+}
+
+/* A text argument: its bytes up to its zero, at most TEXT_MAX looked at
+   and keep kept; a page is looked at before the text runs into it.
+   False when it has no zero there. */
+bool read_text(ArgValue &a, size_t keep)
+{
+    const char *p = (const char *)(uintptr_t)a.raw;
+    a.flags = 0;
+    a.length = 0;
+    if (!p) {
+        a.flags = lab_view::VALUE_NULL;
+        return true;
+    }
+    uintptr_t page_end = ((uintptr_t)p | 4095) + 1;
+    size_t n = 0;
+    for (; n < (size_t)TEXT_MAX; n++) {
+        if ((uintptr_t)(p + n) == page_end) {
+            if (!os::readable(p + n))
+                break;
+            page_end += 4096;
+        }
+        char c = p[n];
+        if (!c) {
+            a.length = (uint16_t)n;
+            return true;
+        }
+        if (n < keep)
+            a.text[n] = c;
+    }
+    a.length = (uint16_t)n;
+    a.flags = lab_view::VALUE_UNENDED;
+    return false;
+}
+
+uint64_t load8(uintptr_t at)
+{
+    const uint32_t *w = (const uint32_t *)at;
+    return (uint64_t)w[1] << 32 | w[0];
+}
+
+/* The device's answers for a channel it does not have: 777, -777.0 and
+   the integer results of the real-indexed entries widened (777.0), the
+   singles of both, their number texts, and the empty name. */
+bool no_channel(char kind, uint64_t v)
+{
+    switch (kind) {
+    case 'i': return (uint32_t)v == (uint32_t)NO_CHANNEL_INT;
+    case 'd': return v == NO_CHANNEL_REAL || v == (NO_CHANNEL_REAL & ~F64_SIGN);
+    case 'f': return (uint32_t)v == 0xC4424000u || (uint32_t)v == 0x44424000u;
+    }
+    return false;
+}
+
+bool sentinel(const Record &r)
+{
+    const table_view::Export &e = table_view::EXPORTS[r.row];
+    const Plan &p = PLANS.p[r.row];
+    char kind = e.result;
+    uint64_t v = r.result;
+    if (kind == 'P' || kind == 'Q') {
+        if (!r.result)
+            return false;
+        kind = kind == 'P' ? 'd' : 'f';
+        v = r.pointed;
+    }
+    if (kind == 't') {
+        const char *t = (const char *)(uintptr_t)r.result;
+        if (!t)
+            return false;
+        if (p.name)
+            return !t[0];
+        return same(t, length_of(t), " 7.77000000000000E+002") ||
+               same(t, length_of(t), "-7.77000000000000E+002");
+    }
+    if (!no_channel(kind, v))
+        return false;
+    /* A write answers with the value written: that is no sentinel. */
+    if (p.nargs == 2) {
+        char k = e.args[1];
+        uint64_t w = k == 'p' ? r.args[1].pointed : r.args[1].raw;
+        if (k == 'p')
+            k = 'd';
+        if (k == kind && (kind == 'i' ? (uint32_t)w == (uint32_t)v : w == v))
+            return false;
+    }
+    return true;
+}
+
+/* The reason of a refusal, said to the user, and every lab feature off. */
+void refuse(const char *reason)
+{
+    context.refused = true;
+    Out o(context.refusal.text, sizeof context.refusal.text);
+    o.put(reason);
+    o.close();
+    publish::close();
+    log::close();
+    clock_begin(ClockSetting{CLOCK_SYSTEM, 0, 0});
+    update_active();
+    char line[REASON_BYTES + 128];
+    Out m(line, sizeof line);
+#if defined(_WIN32)
+    m.put("FANTOMIO.dll (lab): refused to load: ");
+#else
+    m.put("libfantomio.so (lab): the lab's settings are refused, and every lab feature is off: ");
+#endif
+    m.put(reason);
+    m.put('\n');
+    m.close();
+    os::say(line);
+}
+
+/* "KEY "value" (where): " for a failure found after parsing. */
+void put_setting(Out &o, Key k, const char *file_path)
+{
+    o.put(KEY_NAMES[k]);
+    o.put(" \"");
+    o.put(context.settings.given[k]);
+    o.put("\" (");
+    o.put(context.settings.from[k] == FROM_FILE ? file_path : "environment");
+    o.put("): ");
+}
+
+}   // namespace
+
+uint64_t micros()
+{
+    uint64_t d = os::ticks() - context.t0, f = context.frequency;
+    return d / f * 1000000 + d % f * 1000000 / f;
+}
+
+bool load()
+{
+    context.pid = os::process_id();
+    context.t0 = os::ticks();
+    context.frequency = os::ticks_per_second();
+    os::module_path(context.dll, sizeof context.dll);
+    Instant now = 0;
+    instant_of(system_clock_reading(), now);
+    format_instant(now, context.start);
+
+    static char env[KEY_COUNT][VALUE_BYTES + 1];
+    Inputs in{};
+    for (int k = 0; k < KEY_COUNT; k++) {
+        bool too_long;
+        if (os::env(KEY_NAMES[k], env[k], sizeof env[k], too_long))
+            in.env[k] = env[k];
+    }
+    static char file_path[1024 + sizeof SETTINGS_FILE];
+    Out fp(file_path, sizeof file_path);
+    size_t folder = 0;
+    for (size_t i = 0; context.dll[i]; i++)
+        if (context.dll[i] == '/' || context.dll[i] == '\\')
+            folder = i + 1;
+    fp.put(context.dll, folder);
+    fp.put(SETTINGS_FILE);
+    fp.close();
+    static char file[65536];
+    char why[REASON_BYTES];
+    long n = os::read_file(file_path, file, sizeof file, why, sizeof why);
+    if (n == -2) {
+        char reason[REASON_BYTES + 1100];
+        Out o(reason, sizeof reason);
+        o.put(file_path);
+        o.put(": the settings file cannot be read: ");
+        o.put(why);
+        o.put('.');
+        o.close();
+        refuse(reason);
+        return false;
+    }
+    if (n >= 0) {
+        in.file = file;
+        in.file_size = (size_t)n;
+    }
+    in.file_path = file_path;
+#if defined(_WIN32)
+    in.view_platform = true;
+#endif
+    if (!parse_settings(in, context.settings, context.refusal)) {
+        char reason[REASON_BYTES];
+        Out o(reason, sizeof reason);
+        o.put(context.refusal.text);
+        o.close();
+        refuse(reason);
+        return false;
+    }
+    clock_begin(context.settings.clock);
+    char reason[REASON_BYTES + 2200];
+    Out o(reason, sizeof reason);
+    if (context.settings.view && !publish::open(why, sizeof why)) {
+        put_setting(o, KEY_VIEW, file_path);
+        o.put(why);
+        o.put('.');
+        o.close();
+        refuse(reason);
+        return false;
+    }
+    if (context.settings.log[0] && !log::open(context.settings.log, "load", why, sizeof why)) {
+        put_setting(o, KEY_LOG, file_path);
+        o.put("the log file cannot be opened for appending: ");
+        o.put(why);
+        o.put('.');
+        o.close();
+        refuse(reason);
+        return false;
+    }
+    update_active();
+    return true;
+}
+
+void unload()
+{
+    __atomic_store_n(&lab_active, (uint8_t)0, __ATOMIC_RELEASE);
+    log::close();
+    publish::close();
+}
+
+void begin_call(Record &r)
+{
+    const table_view::Export &e = table_view::EXPORTS[r.row];
+    const Plan &p = PLANS.p[r.row];
+    if (publish::on())
+        publish::commands();
+    if (r.logged) {
+        r.seq = add64(&seq_counter, 1);
+    } else {
+        r.seq = seq_counter + 1;
+        seq_counter = r.seq;
+    }
+    r.thread = os::thread_id();
+    r.us = r.logged ? micros() : 0;
+    r.warnings = 0;
+    if (r.has_state) {
+        if (r.x87_used)
+            r.warnings |= 1 << lab_view::WARNING_X87_HELD;
+        if (r.df)
+            r.warnings |= 1 << lab_view::WARNING_DIRECTION_FLAG;
+    }
+    for (int i = 0; i < p.nargs; i++) {
+        ArgValue &a = r.args[i];
+        if (e.args[i] == 't') {
+            if (!read_text(a, r.logged ? TEXT_MAX : lab_view::TEXT_BYTES))
+                r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
+        } else if (e.args[i] == 'p') {
+            a.flags = a.raw ? 0 : lab_view::VALUE_NULL;
+            a.pointed = a.raw ? load8((uintptr_t)a.raw) : 0;
+        }
+    }
+    if (p.shared) {
+        uint32_t o = owner[r.row];
+        if (o && o != r.thread)
+            r.warnings |= 1 << lab_view::WARNING_THREADS_SHARED;
+        owner[r.row] = r.thread;
+    }
+}
+
+void end_call(Record &r)
+{
+    const table_view::Export &e = table_view::EXPORTS[r.row];
+    const Plan &p = PLANS.p[r.row];
+    if (p.shared) {
+        /* Another thread came in meanwhile: it took the entry over. */
+        if (owner[r.row] == r.thread)
+            owner[r.row] = 0;
+        else
+            r.warnings |= 1 << lab_view::WARNING_THREADS_SHARED;
+    }
+    if (e.result == 'P' && r.result)
+        r.pointed = load8((uintptr_t)r.result);
+    else if (e.result == 'Q' && r.result)
+        r.pointed = *(const uint32_t *)(uintptr_t)r.result;
+    bool s = sentinel(r);
+    log::call(r, s);
+    if (publish::on())
+        publish::call(r);
+}
+
+/* ---- Control ---------------------------------------------------------------- */
+
+const char *control_clock(const char *command, const char *by)
+{
+    if (context.refused)
+        return context.refusal.text;
+    static Reason why;
+    ClockCommand c;
+    if (!command) {
+        Out o(why.text, sizeof why.text);
+        o.put("no command: give a clock setting, or freeze, run, set T or step D.");
+        o.close();
+    } else if (parse_clock_command(command, length_of(command), c, why)) {
+        clock_command(c);
+        publish::refresh();
+        log::control("clock", by, command, "");
+        return "";
+    }
+    log::control("clock", by, command, why.text);
+    return why.text;
+}
+
+const char *control_reset(const char *by)
+{
+    if (context.refused)
+        return context.refusal.text;
+    MEMOSA = 0;
+    store64(&MEMOSAD, 0);
+    for (bool &b : MEMOSB)
+        b = false;
+    publish::refresh();
+    log::control("reset", by, nullptr, "");
+    return "";
+}
+
+}   // namespace lab
+
+using namespace lab;
+
+#if defined(_WIN32)
+#define LAB_EXPORT extern "C" __attribute__((dllexport))
+#else
+#define LAB_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+LAB_EXPORT const char *fantomio_lab_status(void)
+{
+    static char status[16384];
+    Out o(status, sizeof status);
+    o.put("{\"build\":\"lab\",\"platform\":");
+    o.put_json(PLATFORM);
+    o.put(",\"version\":");
+    o.put_json(FANTOMIO_PROJECT_VERSION);
+    o.put(",\"refused\":");
+    if (context.refused) {
+        o.put_json(context.refusal.text);
+        o.put(",\"settings\":null");
+    } else {
+        o.put("null,\"settings\":");
+        char settings[8192];
+        settings_json(context.settings, settings, sizeof settings);
+        o.put(settings);
+    }
+    char clock[CLOCK_TEXT];
+    clock_text(clock);
+    o.put(",\"clock\":");
+    o.put_json(clock);
+    o.put(",\"log\":");
+    if (log::on())
+        o.put_json(log::path());
+    else
+        o.put("null");
+    o.put(",\"view\":");
+    o.put(publish::on() ? "true" : "false");
+    o.put('}');
+    o.close();
+    return status;
+}
+
+LAB_EXPORT const char *fantomio_lab_reset(void) { return control_reset("host"); }
+
+LAB_EXPORT const char *fantomio_lab_clock(const char *command)
+{
+    return control_clock(command, "host");
+}
+
+LAB_EXPORT const char *fantomio_lab_log(const char *file)
+{
+    if (context.refused)
+        return context.refusal.text;
+    if (!file || !file[0]) {
+        if (log::on()) {
+            log::control("log", "host", nullptr, "");
+            log::close();
+        }
+        update_active();
+        return "";
+    }
+    static char answer[REASON_BYTES + 1100];
+    char why[REASON_BYTES];
+    if (log::open(file, "fantomio_lab_log", why, sizeof why)) {
+        update_active();
+        return "";
+    }
+    Out o(answer, sizeof answer);
+    o.put("the log file \"");
+    o.put(file);
+    o.put("\" cannot be opened for appending: ");
+    o.put(why);
+    o.put('.');
+    o.close();
+    log::control("log", "host", file, answer);
+    return answer;
+}

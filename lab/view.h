@@ -1,0 +1,201 @@
+/*
+ * The outside view of a running lab DLL (FANTOMIO_VIEW=on): one named
+ * block of shared memory per process, which the DLL writes at each call
+ * and any other process may read, and through which one may send it the
+ * commands of attach.  Readers (the probe's attach, a test's reader)
+ * include this header only.
+ *
+ * The block is named view_name(pid), in the session's Local\ namespace;
+ * a reader opens it with OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE)
+ * and maps view_size() bytes (FILE_MAP_READ alone to only look).  Its
+ * layout is fixed: little-endian, fixed-width fields, no pointers, the
+ * same for readers of 32 and 64 bits; a reader checks magic, version and
+ * size before anything else.
+ *
+ * Consistency: everything in State is written under a sequence lock.  The
+ * DLL makes seq odd, writes, and makes it even again; a reader copies
+ * State between two reads of seq and keeps the copy when both reads are
+ * the same even number (snapshot()).  The DLL never waits for a reader.
+ *
+ * Commands: a reader takes the command slot (Command.owner from 0 to its
+ * pid, by an interlocked compare-exchange), writes the command, then
+ * increments request.  The DLL applies it at the host's next call, before
+ * that call runs, writes the answer, and sets done to request; the reader
+ * reads the answer and gives the slot back (owner to 0).  The commands are
+ * those of fantomio_lab_clock and fantomio_lab_reset: nothing else from
+ * outside changes what the host reads.
+ */
+#ifndef FANTOMIO_LAB_VIEW_H
+#define FANTOMIO_LAB_VIEW_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace lab_view {
+
+inline constexpr char MAGIC[8] = {'F', 'A', 'N', 'T', 'O', 'L', 'A', 'B'};
+inline constexpr uint32_t VERSION = 1;
+
+inline constexpr int EXPORT_SLOTS = 160; /* rows of the export table; export_count used */
+inline constexpr int NAME_BYTES = 24;    /* an export's name and its zero */
+inline constexpr int RING = 64;          /* the last calls kept */
+inline constexpr int TEXT_BYTES = 24;    /* the start of a text kept in the ring */
+inline constexpr int PATH_BYTES = 264;
+
+/* The block's name for a process: "Local\FANTOMIO-lab-<pid>". */
+inline constexpr size_t NAME_SIZE = 40;
+inline void view_name(uint32_t pid, char out[NAME_SIZE])
+{
+    const char prefix[] = "Local\\FANTOMIO-lab-";
+    size_t i = 0;
+    for (; prefix[i]; i++)
+        out[i] = prefix[i];
+    char d[10];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + pid % 10);
+        pid /= 10;
+    } while (pid);
+    while (n)
+        out[i++] = d[--n];
+    out[i] = 0;
+}
+
+/* The host's mistakes the lab notices (docs/lab.md, Warnings); a call's
+   warnings are a mask of 1 << kind. */
+enum Warning : uint8_t {
+    WARNING_X87_HELD,       /* x87 registers held at entry */
+    WARNING_DIRECTION_FLAG, /* the direction flag set at entry */
+    WARNING_TEXT_UNENDED,   /* a text argument not ended within 256 bytes */
+    WARNING_THREADS_SHARED, /* two threads at once in an entry with a shared result */
+    WARNING_KINDS
+};
+inline constexpr const char *const WARNING_NAMES[WARNING_KINDS] = {
+    "x87_held", "direction_flag", "text_unended", "threads_shared"};
+
+/* An argument or a result. */
+enum ValueFlags : uint8_t {
+    VALUE_NULL = 1,    /* a null pointer: no text, nothing pointed at */
+    VALUE_UNENDED = 2, /* a text with no zero within its first 256 bytes */
+    VALUE_CUT = 4      /* a text longer than the TEXT_BYTES kept */
+};
+struct Value {
+    uint8_t kind;    /* the kind's code (exports/shapes.h): i d f t p, results also P Q; 0 none */
+    uint8_t flags;   /* ValueFlags */
+    uint16_t length; /* a text's bytes before its zero (at most 256) */
+    uint32_t reserved;
+    uint64_t bits;         /* i: the integer, sign-extended; d: the double's bits; f: the single's,
+                         in the low half; t p P Q: the address */
+    uint64_t pointed;      /* p P: the bits of the double pointed at; Q: of the single */
+    char text[TEXT_BYTES]; /* t: the text's first bytes, zero-padded */
+};
+static_assert(sizeof(Value) == 48, "the view's Value is 48 bytes");
+
+/* One call in the ring. */
+struct Call {
+    uint64_t seq; /* the call's number in the process, from 1; 0 for a slot never written */
+    uint64_t us;  /* microseconds from load */
+    uint32_t thread;
+    uint16_t row; /* its row of the export table: names[row] */
+    uint8_t nargs;
+    uint8_t warnings; /* 1 << Warning */
+    Value args[2];
+    Value result;
+};
+static_assert(sizeof(Call) == 168, "the view's Call is 168 bytes");
+
+/* The clock in force.  A reading of start: at the QueryPerformanceCounter
+   count c is at + (c - counter) * 1000 / qpc_frequency ms; one of step:
+   the next reading is at + readings * ms. */
+struct Clock {
+    uint32_t kind; /* lab::ClockKind: system, frozen, start, offset, step */
+    uint32_t reserved;
+    int64_t at;        /* frozen, start, step: ms from 0001-01-01 (lab/instant.h) */
+    int64_t ms;        /* offset: the offset; step: the step */
+    int64_t counter;   /* start: the counter at which the clock stood at `at` */
+    uint64_t readings; /* readings given since the setting began */
+    int64_t reached;   /* the last reading given (ms from 0001-01-01); -1 for none yet */
+    char setting[64];  /* as FANTOMIO_CLOCK writes it */
+};
+
+struct State {
+    uint64_t calls_total;
+    /* Output memory, as after the DLL's last call. */
+    uint32_t memosa; /* the analog output, integer view (0 to 65535) */
+    uint8_t relays[4];
+    uint64_t memosad; /* the analog output, double view: its bits */
+    Clock clock;
+    uint64_t calls[EXPORT_SLOTS]; /* per row */
+    uint64_t warnings[WARNING_KINDS];
+    uint64_t ring_next; /* the seq of the next call: the last is in ring[(ring_next - 1) % RING] */
+    Call ring[RING];
+};
+
+enum CommandOp : uint32_t { COMMAND_NONE, COMMAND_CLOCK, COMMAND_RESET };
+
+struct Command {
+    volatile uint32_t owner;   /* 0 when free, else the pid of the reader that holds it */
+    volatile uint32_t request; /* a new command: one more than done */
+    volatile uint32_t done;    /* set to request once applied and answered */
+    uint32_t op;               /* CommandOp */
+    char text[128];            /* COMMAND_CLOCK: the command as fantomio_lab_clock takes it */
+    char answer[256];          /* "" when applied, else why it was refused */
+};
+
+struct Block {
+    /* Written once, when the DLL is loaded. */
+    char magic[8];
+    uint32_t version, size; /* VERSION, sizeof(Block) */
+    uint32_t pid, export_count;
+    uint32_t ring_size, reserved;
+    uint64_t qpc_frequency;               /* QueryPerformanceFrequency */
+    uint64_t load_counter;                /* QueryPerformanceCounter at load */
+    char dll[PATH_BYTES];                 /* the DLL's path */
+    char version_text[32];                /* the project's version */
+    char names[EXPORT_SLOTS][NAME_BYTES]; /* the export table's rows, in order */
+    /* The sequence lock and what it guards. */
+    volatile uint32_t seq;
+    uint32_t reserved2;
+    State state;
+    /* The command slot, outside the lock. */
+    Command command;
+};
+
+/* The same layout for every reader: each field at its natural alignment. */
+static_assert(sizeof(State) == 12208 && sizeof(Block) == 16800, "the view's layout changed");
+static_assert(__builtin_offsetof(Block, state) == 4192, "the view's State is 8-aligned");
+
+inline constexpr size_t view_size() { return sizeof(Block); }
+
+/* Whether a mapped block is one of this layout. */
+inline bool view_valid(const Block *b)
+{
+    for (int i = 0; i < 8; i++)
+        if (b->magic[i] != MAGIC[i])
+            return false;
+    return b->version == VERSION && b->size == sizeof(Block) && b->export_count <= EXPORT_SLOTS;
+}
+
+/* A consistent copy of the state, or false when the DLL was writing on
+   every try (a host calling without pause from several threads, or one
+   stopped inside a call). */
+inline bool snapshot(const Block *b, State *out, int tries = 1000)
+{
+    for (int t = 0; t < tries; t++) {
+        uint32_t s0 = __atomic_load_n(&b->seq, __ATOMIC_ACQUIRE);
+        if (s0 & 1)
+            continue;
+        const volatile char *src = (const volatile char *)&b->state;
+        char *dst = (char *)out;
+        for (size_t i = 0; i < sizeof(State); i++)
+            dst[i] = src[i];
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) == s0)
+            return true;
+    }
+    return false;
+}
+
+}   // namespace lab_view
+
+#endif

@@ -1,0 +1,151 @@
+/*
+ * fantomio-lab-reader.exe PID: a second process that reads a running lab
+ * DLL's outside view with lab/view.h alone, as attach does.  The host
+ * (fantomio-lab-host view) wrote sa(0, 1234), sad(0, 2.5) and sb(2, 1) and
+ * goes on calling stdead(2); this checks that the view shows those outputs
+ * and the calls, freezes the clock and sees the host's readings stop,
+ * then resets the outputs.  "reader: N passed, N failed".
+ */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lab/view.h"
+
+namespace {
+
+int passed, failed;
+
+#define CHECK(cond, ...)                                                                           \
+    do {                                                                                           \
+        if (cond) {                                                                                \
+            ++passed;                                                                              \
+        } else {                                                                                   \
+            ++failed;                                                                              \
+            printf("FAIL %s:%d ", __FILE__, __LINE__);                                             \
+            printf(__VA_ARGS__);                                                                   \
+            printf("\n");                                                                          \
+        }                                                                                          \
+    } while (0)
+
+lab_view::State st;
+
+bool snap(const lab_view::Block *b)
+{
+    bool ok = lab_view::snapshot(b, &st);
+    CHECK(ok, "no consistent snapshot");
+    return ok;
+}
+
+/* The result of the last stdead call in the ring, and its seq. */
+uint64_t last_stdead(const lab_view::Block *b, uint64_t &seq)
+{
+    for (uint64_t s = st.ring_next - 1; s > 0 && s + lab_view::RING >= st.ring_next; s--) {
+        const lab_view::Call &c = st.ring[(s - 1) % lab_view::RING];
+        if (c.seq == s && !strcmp(b->names[c.row], "stdead")) {
+            seq = s;
+            return c.result.bits;
+        }
+    }
+    seq = 0;
+    return 0;
+}
+
+/* A command, sent and answered. */
+bool command(lab_view::Block *b, uint32_t op, const char *text)
+{
+    lab_view::Command &c = b->command;
+    DWORD me = GetCurrentProcessId();
+    if (__sync_val_compare_and_swap(&c.owner, 0u, (uint32_t)me) != 0)
+        return false;
+    c.op = op;
+    strncpy(c.text, text, sizeof c.text - 1);
+    uint32_t request = c.done + 1;
+    __atomic_store_n(&c.request, request, __ATOMIC_RELEASE);
+    bool done = false;
+    for (int i = 0; i < 500 && !done; i++) {
+        done = __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) == request;
+        if (!done)
+            Sleep(10);
+    }
+    CHECK(done, "command %u \"%s\" not applied within 5 s", op, text);
+    CHECK(!c.answer[0], "command \"%s\" refused: %s", text, c.answer);
+    __atomic_store_n(&c.owner, 0u, __ATOMIC_RELEASE);
+    return done;
+}
+
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, NULL, _IONBF, 0);
+    if (argc != 2) {
+        fprintf(stderr, "usage: fantomio-lab-reader PID\n");
+        return 2;
+    }
+    uint32_t pid = (uint32_t)strtoul(argv[1], nullptr, 10);
+    char name[lab_view::NAME_SIZE];
+    lab_view::view_name(pid, name);
+    HANDLE m = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name);
+    CHECK(m != nullptr, "OpenFileMapping(%s): error %lu", name, GetLastError());
+    if (!m)
+        return 1;
+    lab_view::Block *b = (lab_view::Block *)MapViewOfFile(m, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
+                                                          lab_view::view_size());
+    CHECK(b && lab_view::view_valid(b), "the block is not a lab view of this layout");
+    if (!b || !lab_view::view_valid(b))
+        return 1;
+    CHECK(b->pid == pid, "the block's pid is %u", b->pid);
+    CHECK(!strcmp(b->names[0], "ea") && b->export_count > 100, "the block's export names");
+
+    /* The outputs the host wrote, and its calls. */
+    if (!snap(b))
+        return 1;
+    CHECK(st.memosa == 1234, "MEMOSA %u, expected 1234", st.memosa);
+    CHECK(st.memosad == 0x4004000000000000ull, "MEMOSAD bits %016llX, expected 2.5",
+          (unsigned long long)st.memosad);
+    CHECK(!st.relays[0] && !st.relays[1] && st.relays[2] && !st.relays[3],
+          "relays %u %u %u %u, expected 0 0 1 0", st.relays[0], st.relays[1], st.relays[2],
+          st.relays[3]);
+    CHECK(st.calls_total >= 4, "%llu calls", (unsigned long long)st.calls_total);
+    int row_stdsa = -1;
+    for (uint32_t r = 0; r < b->export_count; r++)
+        if (!strcmp(b->names[r], "stdsa"))
+            row_stdsa = (int)r;
+    CHECK(row_stdsa >= 0 && st.calls[row_stdsa] == 1, "stdsa's calls");
+    const lab_view::Call &first = st.ring[0];
+    CHECK(first.seq == 1 && !strcmp(b->names[first.row], "stdsa") && first.nargs == 2 &&
+              first.args[0].kind == 'i' && first.args[0].bits == 0 && first.args[1].bits == 1234 &&
+              first.result.kind == 'i' && first.result.bits == 1234,
+          "the first call in the ring: seq %llu %s", (unsigned long long)first.seq,
+          b->names[first.row]);
+    CHECK(st.clock.kind == 0 && !strcmp(st.clock.setting, "system"), "the clock: %s",
+          st.clock.setting);
+
+    /* Freeze: the host's readings stop. */
+    command(b, lab_view::COMMAND_CLOCK, "freeze");
+    Sleep(100);
+    snap(b);
+    CHECK(st.clock.kind == 1, "the clock's kind is %u after freeze", st.clock.kind);
+    uint64_t seq0, seq1;
+    uint64_t v0 = last_stdead(b, seq0);
+    Sleep(200);
+    snap(b);
+    uint64_t v1 = last_stdead(b, seq1);
+    CHECK(seq1 > seq0 && seq0 > 0, "no new stdead call in the ring (%llu, %llu)",
+          (unsigned long long)seq0, (unsigned long long)seq1);
+    CHECK(v0 == v1, "frozen, yet ead(2) went from %016llX to %016llX", (unsigned long long)v0,
+          (unsigned long long)v1);
+    CHECK(st.clock.reached >= 0 && st.clock.readings > 0, "the clock's point reached");
+
+    /* Reset: the outputs as after load. */
+    command(b, lab_view::COMMAND_RESET, "");
+    Sleep(50);
+    snap(b);
+    CHECK(st.memosa == 0 && st.memosad == 0 && !st.relays[2], "after reset: %u %016llX %u",
+          st.memosa, (unsigned long long)st.memosad, st.relays[2]);
+    printf("reader: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
