@@ -19,9 +19,11 @@
 #define CDC  __attribute__((cdecl))
 // clang-format on
 
-/* Plain symbol names, as entries.cpp makes them; empty.def exports them. */
+/* Plain symbol names, as entries.cpp makes them; empty.def exports them.
+   The 64-bit DLL's whole-program link keeps them as it keeps the entry
+   points of entries_native.cpp. */
 #if defined(__x86_64__)
-#define EMPTY(cc, ret, name, params) extern "C" ret name params
+#define EMPTY(cc, ret, name, params) extern "C" __attribute__((externally_visible)) ret name params
 typedef double result_d;
 typedef float result_s;
 #else

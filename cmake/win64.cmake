@@ -39,5 +39,26 @@ target_link_options(FANTOMIO_symbols PRIVATE ${DLL64_LINK_FLAGS})
 target_link_libraries(FANTOMIO_symbols PRIVATE kernel32 gcc)
 target_include_directories(FANTOMIO_symbols PRIVATE ${CMAKE_BINARY_DIR}/version)
 
+# The import libraries, both with every name: x64 has one convention,
+# which MSVC calls too.  Made from the module definition, whose names are
+# the imports, by their bare names in their folder (as cmake/hostkit.cmake
+# writes the 32-bit ones):
+#   lib64/libFANTOMIO.dll.a  GNU import library (MinGW GCC and Clang)
+#   lib64/FANTOMIO.lib       short-format import library (MSVC, lld-link)
+find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+set(DEF64 ${CMAKE_SOURCE_DIR}/exports/fantomio64.def)
+set(IMPLIB64_DIR ${CMAKE_BINARY_DIR}/lib64)
+set(GNU_IMPLIB64 ${IMPLIB64_DIR}/libFANTOMIO.dll.a)
+set(MS_IMPLIB64 ${IMPLIB64_DIR}/FANTOMIO.lib)
+file(MAKE_DIRECTORY ${IMPLIB64_DIR})
+add_custom_command(OUTPUT ${GNU_IMPLIB64}
+  COMMAND x86_64-w64-mingw32-dlltool -d ${DEF64} -D FANTOMIO.dll -l libFANTOMIO.dll.a
+  WORKING_DIRECTORY ${IMPLIB64_DIR} DEPENDS ${DEF64} VERBATIM)
+add_custom_command(OUTPUT ${MS_IMPLIB64}
+  COMMAND ${LLVM_DLLTOOL} -m i386:x86-64 -d ${DEF64} -D FANTOMIO.dll -l FANTOMIO.lib
+  WORKING_DIRECTORY ${IMPLIB64_DIR} DEPENDS ${DEF64} VERBATIM)
+add_custom_target(fantomio_implibs64 ALL DEPENDS ${GNU_IMPLIB64} ${MS_IMPLIB64})
+
 add_subdirectory(tests/host64)
+add_subdirectory(tests/kit)
 add_subdirectory(bench)

@@ -1,6 +1,6 @@
 # What the win32 and win64 builds share: the steps that finish
-# FANTOMIO.dll (its version header, its read-only resources) and the hosts'
-# link.
+# FANTOMIO.dll (its version header, its read-only resources), the hosts'
+# link and the way a 64-bit host runs.
 
 # The version resource shows the project version in four numbers (1.0.0 is
 # 1.0.0.0), from a header written here.
@@ -33,6 +33,25 @@ function(fantomio_dll_resources target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${RSRC_READONLY} $<TARGET_FILE:${target}> VERBATIM)
 endfunction()
+
+# What runs a 64-bit test host: in the 64-bit Wine prefix, whatever prefix
+# the caller's environment names (tools/wine-env.sh makes it once);
+# ${WINE64} PROGRAM ARGS..., and ${IN_WINE64} COMMAND ARGS... for a command
+# whose programs run there.
+set(IN_WINE64 bash -c ". ${CMAKE_SOURCE_DIR}/tools/wine-env.sh win64 && exec \"$@\"" in-wine64)
+set(WINE64 bash -c ". ${CMAKE_SOURCE_DIR}/tools/wine-env.sh win64 && exec \"$FANTOMIO_WINE\" \"$@\"" wine64)
+
+# The Free Pascal toolchains of the tests' Pascal hosts, which
+# tools/install-deps.sh --test builds into caches outside the tree.
+if(DEFINED ENV{XDG_CACHE_HOME})
+  set(fpc_cache $ENV{XDG_CACHE_HOME})
+else()
+  set(fpc_cache $ENV{HOME}/.cache)
+endif()
+set(FANTOMIO_FPC_DIR ${fpc_cache}/fantomio-fpc CACHE PATH
+  "i386-win32 Free Pascal cross compiler (ppc386, units/)")
+set(FANTOMIO_FPC64_DIR ${fpc_cache}/fantomio-fpc64 CACHE PATH
+  "x86_64-win64 Free Pascal: Debian's compiler (ppcx64) and the win64 RTL (units/)")
 
 # Hosts are linked statically so that they need no MinGW runtime DLLs.
 function(fantomio_host name)

@@ -16,6 +16,15 @@
 
 namespace x64 {
 
+/* The Windows x64 convention, the one of every family there (the kit's
+   prose on it is written from these): the first four arguments by
+   position in these registers, an integer or pointer in the first list, a
+   double or single in the second; the caller removes what it pushes;
+   results in the last two. */
+inline constexpr const char *INT_REGISTERS[] = {"RCX", "RDX", "R8", "R9"};
+inline constexpr const char *FP_REGISTERS[] = {"XMM0", "XMM1", "XMM2", "XMM3"};
+inline constexpr const char RESULT_REGISTER[] = "RAX", FP_RESULT_REGISTER[] = "XMM0";
+
 /* Whether the entry points of a shape (its name and result kind,
    exports/shapes.h) each keep their result. */
 constexpr bool keeps_result(const char *shape, char result)

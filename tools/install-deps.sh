@@ -34,8 +34,10 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 install_missing "${pkgs[@]}"
-# The tests' Pascal host needs an i386-win32 Free Pascal cross compiler,
-# built once (about fifteen seconds) into a cache outside the tree.
+# The tests' Pascal hosts need an i386-win32 Free Pascal cross compiler,
+# built once (about fifteen seconds), and the x86_64-win64 RTL for Debian's
+# own x86-64 compiler, into caches outside the tree.
 if $test; then
   "$(dirname "$0")/build-fpc-win32.sh" "$FANTOMIO_CACHE/fantomio-fpc" >/dev/null
+  "$(dirname "$0")/build-fpc-win64.sh" "$FANTOMIO_CACHE/fantomio-fpc64" >/dev/null
 fi

@@ -14,6 +14,12 @@ fi
 tools/install-deps.sh --test || exit 1
 tools/build.sh --native || exit 1
 . tools/wine-env.sh
+# One Wine server per prefix for the whole run, kept 30 s after its last
+# client: a test started just as the server of the one before shuts down
+# is refused ("Connection reset by peer").  A server already up is left.
+for arch in win32 win64; do
+  (. tools/wine-env.sh $arch && wineserver -p30 2>/dev/null) || true
+done
 
 passed=0 failed=0
 tally() {   # tally LOG: add up one ctest run

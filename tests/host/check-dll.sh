@@ -1,6 +1,7 @@
 #!/bin/sh
 # The DLL as its loader sees it: imports from KERNEL32.dll only, no TLS
-# directory, a relocation table, the module name FANTOMIO.dll; marked as
+# directory, a relocation table, the module name FANTOMIO.dll, every export
+# in the code; marked as
 # relocatable, DEP-compatible and free of SEH handlers (the 64-bit DLL:
 # relocatable anywhere in the 64-bit space), with a read-only resource
 # section; and no string instruction in its code, whose direction a
@@ -31,6 +32,20 @@ check "$(has '^Name.*FANTOMIO.dll')" "the export directory does not name FANTOMI
 printf '%s\n' "$dump" | grep -q 'Base Relocation Directory' \
   && ! printf '%s\n' "$dump" | grep -q 'Entry 5 0*0 00000000 '
 check $? "no relocation table"
+
+# Every export lies in the code: the linker exports a name the module
+# definition gives, but the link left without its function, at an address
+# of nothing.
+base=$(printf '%s\n' "$dump" | sed -n 's/^ImageBase[[:space:]]*//p')
+text=$(printf '%s\n' "$headers" | awk '$2 == ".text" { print $3, $4; exit }')
+set -- $text
+start=$((0x$base)) ; start=$((0x$2 - start)) ; end=$((start + 0x$1))
+outside=$(printf '%s\n' "$dump" | sed -n 's/.*+base\[ *\([0-9]*\)\] \([0-9a-f]*\) Export RVA.*/\1 \2/p' |
+  while read -r ordinal rva; do
+    [ $((0x$rva)) -ge $start ] && [ $((0x$rva)) -lt $end ] || echo "$ordinal:$rva"
+  done)
+[ -n "$text" ] && [ -z "$outside" ]
+check $? "exports outside the code (ordinal:RVA): $(printf '%s\n' "$outside" | head -n 8 | paste -sd' ' -)"
 
 flags=$(printf '%s\n' "$dump" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')
 want="DYNAMIC_BASE NX_COMPAT NO_SEH"
