@@ -134,6 +134,23 @@ long count_arg(const char *who, const char *s, long lo, long hi, const char *uni
     }
 }
 
+bool option_at(const char *cmd, int argc, const char *const *argv, int *i, std::string *name,
+               const char **value)
+{
+    *name = argv[*i];
+    if (name->rfind("--", 0) != 0)
+        return false;
+    if (size_t eq = name->find('='); eq != std::string::npos) {
+        *value = argv[*i] + eq + 1;
+        name->resize(eq);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        fail("%s: %s needs a value", cmd, name->c_str());
+    }
+    return true;
+}
+
 bool read_arg(char kind, const char *s, Arg *a, std::string *why)
 {
     a->null = false;

@@ -26,6 +26,12 @@ void parse_arg(const char *who, char kind, const char *s, Arg *a);
    sentence that begins with s ("is not a double (as C writes one, ...)"). */
 bool read_arg(char kind, const char *s, Arg *a, std::string *why);
 
+/* Whether argv[*i] is an option of cmd, "--name=value" or "--name value":
+   then its name and value, *i past them.  An option without its value ends
+   the probe with exit status 2. */
+bool option_at(const char *cmd, int argc, const char *const *argv, int *i, std::string *name,
+               const char **value);
+
 /* A whole number option of watch, lo to hi, in decimal; unit follows the
    range in a message (" ms"). */
 long count_arg(const char *who, const char *s, long lo, long hi, const char *unit);

@@ -424,19 +424,11 @@ int attach_command(int argc, const char *const *argv)
     bool watch_option = false, timeout_given = false;
     std::vector<const char *> rest;
     for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
+        std::string a;
+        const char *v;
+        if (!option_at("attach", argc, argv, &i, &a, &v)) {
             rest.push_back(argv[i]);
             continue;
-        }
-        const char *v;
-        if (size_t eq = a.find('='); eq != std::string::npos) {
-            v = argv[i] + eq + 1;
-            a.resize(eq);
-        } else if (i + 1 < argc) {
-            v = argv[++i];
-        } else {
-            fail("attach: %s needs a value", a.c_str());
         }
         std::string who = "attach: " + a;
         if (a == "--format") {

@@ -40,21 +40,13 @@ int panel_command(const char *dll, int argc, const char *const *argv)
     long pid = 0, port = 0;
     int given = 0;
     for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
+        std::string a;
+        const char *v;
+        if (!option_at("panel", argc, argv, &i, &a, &v)) {
             if (given++)
                 fail("panel takes --port and at most a process id, given more");
             pid = count_arg("panel: PID", argv[i], 1, 0x7FFFFFFF, "");
             continue;
-        }
-        const char *v;
-        if (size_t eq = a.find('='); eq != std::string::npos) {
-            v = argv[i] + eq + 1;
-            a.resize(eq);
-        } else if (i + 1 < argc) {
-            v = argv[++i];
-        } else {
-            fail("panel: %s needs a value", a.c_str());
         }
         if (a != "--port")
             fail("panel: unknown option '%s' (--port N)", a.c_str());
