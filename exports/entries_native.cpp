@@ -106,7 +106,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 // clang-format on
 // clang-format off
 #define DEF_PS_I(name, o)                                                    \
-    EXPORT float *ENTRY_NAME(name)(int32_t n)                                \
+    EXPORT float *ENTRY_NAME(name)(int32_t n)                                            \
     {                                                                        \
         static float slot;                                                   \
         slot = float_of(op::o(n));                                           \
@@ -116,7 +116,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 /* Texts: a value result in a static buffer of the entry point (texts.h). */
 // clang-format off
 #define DEF_V_T(name, o)                                                     \
-    EXPORT const char *ENTRY_NAME(name)(const char *x)                       \
+    EXPORT const char *ENTRY_NAME(name)(const char *x)                                   \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_text<op::o>(x, buf);                                  \
@@ -124,7 +124,7 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
 // clang-format on
 // clang-format off
 #define DEF_V_TT(name, o)                                                    \
-    EXPORT const char *ENTRY_NAME(name)(const char *x, const char *y)        \
+    EXPORT const char *ENTRY_NAME(name)(const char *x, const char *y)                    \
     {                                                                        \
         static char buf[CHAINE_MAX];                                         \
         return texts::value_of_texts<op::o>(x, y, buf);                              \
