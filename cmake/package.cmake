@@ -43,6 +43,7 @@ if(WIN32)
   install(FILES ${GNU_IMPLIB64} ${MS_IMPLIB64} DESTINATION lib64)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
   install(FILES include/fantomio.pas DESTINATION pascal)
+  install(FILES docs/panel.md docs/panel.png DESTINATION docs)   # the probe's panel
   set(CPACK_GENERATOR ZIP)
 else()
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" platform)

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "probe/output.h"
 
 namespace {
@@ -91,27 +93,32 @@ template <class T> Num parse_real(const char *s, uint64_t *bits)
 
 const char INT_FORM[] = "-2147483648 to 4294967295, decimal or 0x hex";
 
-/* A 32-bit integer argument. */
-uint32_t int_arg(const char *who, const char *s)
+/* Why s does not read as a value of kind, as the end of a sentence
+   beginning with s ("is not a 32-bit integer (...)"); "" when it does,
+   with its words in w. */
+std::string read_value(char kind, const char *s, uint32_t w[2])
 {
-    long long v;
-    switch (parse_integer(s, true, INT32_MIN, UINT32_MAX, &v)) {
-    case Num::ok: return (uint32_t)v;
-    case Num::bad: fail("%s '%s' is not a 32-bit integer (%s)", who, s, INT_FORM);
-    default: fail("%s '%s' is out of range (%s)", who, s, INT_FORM);
+    if (kind == 'i') {
+        long long v;
+        switch (parse_integer(s, true, INT32_MIN, UINT32_MAX, &v)) {
+        case Num::ok: w[0] = (uint32_t)v; return "";
+        case Num::bad: return std::string("is not a 32-bit integer (") + INT_FORM + ")";
+        default: return std::string("is out of range (") + INT_FORM + ")";
+        }
     }
-}
-
-template <class T> uint64_t real_arg(const char *who, const char *s)
-{
-    const char *type = sizeof(T) == 8 ? "double" : "single";
+    bool single = kind == 'f';
+    const char *type = single ? "single" : "double";
     uint64_t bits;
-    switch (parse_real<T>(s, &bits)) {
-    case Num::ok: return bits;
+    switch (single ? parse_real<float>(s, &bits) : parse_real<double>(s, &bits)) {
+    case Num::ok:
+        w[0] = (uint32_t)bits;
+        w[1] = (uint32_t)(bits >> 32);
+        return "";
     case Num::bad:
-        fail("%s '%s' is not a %s (as C writes one, or # and %d hex digits)", who, s, type,
-             2 * (int)sizeof(T));
-    default: fail("%s '%s' is out of range (beyond the largest %s; infinity is inf)", who, s, type);
+        return std::string("is not a ") + type + " (as C writes one, or # and " +
+               (single ? "8" : "16") + " hex digits)";
+    default:
+        return std::string("is out of range (beyond the largest ") + type + "; infinity is inf)";
     }
 }
 
@@ -127,21 +134,43 @@ long count_arg(const char *who, const char *s, long lo, long hi, const char *uni
     }
 }
 
-void parse_arg(const char *who, char kind, const char *s, Arg *a)
+bool option_at(const char *cmd, int argc, const char *const *argv, int *i, std::string *name,
+               const char **value)
+{
+    *name = argv[*i];
+    if (name->rfind("--", 0) != 0)
+        return false;
+    if (size_t eq = name->find('='); eq != std::string::npos) {
+        *value = argv[*i] + eq + 1;
+        name->resize(eq);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        fail("%s: %s needs a value", cmd, name->c_str());
+    }
+    return true;
+}
+
+bool read_arg(char kind, const char *s, Arg *a, std::string *why)
 {
     a->null = false;
-    if (kind == 'i') {
-        a->w[0] = int_arg(who, s);
-    } else if (kind == 'p' && !strcmp(s, "(null)")) {
-        a->null = true;
-    } else if (kind == 'd' || kind == 'p') {
-        uint64_t b = real_arg<double>(who, s);
-        a->w[0] = a->pointee[0] = (uint32_t)b;
-        a->w[1] = a->pointee[1] = (uint32_t)(b >> 32);
-    } else if (kind == 'f') {
-        a->w[0] = (uint32_t)real_arg<float>(who, s);
-    } else { /* text */
+    if (kind == 't' || (kind == 'p' && !strcmp(s, "(null)"))) {
         a->null = !strcmp(s, "(null)");
-        a->w[0] = a->null ? 0 : (uint32_t)(uintptr_t)s;
+        a->w[0] = a->null || kind == 'p' ? 0 : (uint32_t)(uintptr_t)s;
+        return true;
     }
+    uint32_t w[2] = {0, 0};
+    *why = read_value(kind == 'p' ? 'd' : kind, s, w);
+    if (!why->empty())
+        return false;
+    a->w[0] = a->pointee[0] = w[0];
+    a->w[1] = a->pointee[1] = w[1];
+    return true;
+}
+
+void parse_arg(const char *who, char kind, const char *s, Arg *a)
+{
+    std::string why;
+    if (!read_arg(kind, s, a, &why))
+        fail("%s '%s' %s", who, s, why.c_str());
 }

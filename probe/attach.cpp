@@ -23,6 +23,7 @@
 #include "probe/logtext.h"
 #include "probe/output.h"
 #include "probe/redraw.h"
+#include "probe/viewer.h"
 
 using lab_view::Block;
 using lab_view::State;
@@ -50,34 +51,6 @@ std::vector<Process> processes()
         found.push_back(Process{e.th32ProcessID, e.szExeFile});
     CloseHandle(snap);
     return found;
-}
-
-bool running(DWORD pid)
-{
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!h)
-        return false;
-    bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return alive;
-}
-
-/* The view of process pid, mapped; null when it has none. */
-Block *open_view(DWORD pid, bool write)
-{
-    char name[lab_view::NAME_SIZE];
-    lab_view::view_name(pid, name);
-    DWORD access = FILE_MAP_READ | (write ? FILE_MAP_WRITE : 0);
-    HANDLE m = OpenFileMappingA(access, FALSE, name);
-    if (!m)
-        return nullptr;
-    Block *b = (Block *)MapViewOfFile(m, access, 0, 0, lab_view::view_size());
-    CloseHandle(m); /* the view keeps the block */
-    if (b && !lab_view::view_valid(b)) {
-        UnmapViewOfFile(b);
-        return nullptr;
-    }
-    return b;
 }
 
 [[noreturn]] void fail_no_view(DWORD pid)
@@ -319,27 +292,6 @@ void put_state(const Json &j)
 
 /* ---- The commands ---------------------------------------------------------------- */
 
-bool take_slot(Block *b, DWORD me, DWORD deadline)
-{
-    lab_view::Command &c = b->command;
-    for (;;) {
-        uint32_t owner = 0;
-        if (__atomic_compare_exchange_n(&c.owner, &owner, (uint32_t)me, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE))
-            return true;
-        /* A reader that ended holding the slot, its command answered. */
-        if (!running(owner) &&
-            __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) ==
-                __atomic_load_n(&c.request, __ATOMIC_ACQUIRE) &&
-            __atomic_compare_exchange_n(&c.owner, &owner, (uint32_t)me, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE))
-            return true;
-        if ((LONG)(GetTickCount() - deadline) >= 0)
-            return false;
-        Sleep(1);
-    }
-}
-
 struct Sent {
     std::string command; /* as attach was given it */
     uint32_t op;         /* lab_view::CommandOp */
@@ -357,14 +309,10 @@ int send(DWORD pid, const Sent &s, long timeout, Format f)
                   "%s: the command slot of process %lu stayed taken by process %lu for %ld ms "
                   "(its command waits for the host's next call)",
                   s.command.c_str(), pid, (unsigned long)b->command.owner, timeout);
-    lab_view::Command &c = b->command;
-    c.op = s.op;
-    snprintf(c.text, sizeof c.text, "%s", s.text.c_str());
-    c.answer[0] = 0;
-    uint32_t request = __atomic_load_n(&c.done, __ATOMIC_ACQUIRE) + 1;
-    __atomic_store_n(&c.request, request, __ATOMIC_RELEASE);
+    uint32_t request = post_command(b, s.op, s.text.c_str());
     /* The DLL answers at the host's next call. */
-    while (__atomic_load_n(&c.done, __ATOMIC_ACQUIRE) != request) {
+    std::string answer;
+    while (!command_answer(b, request, &answer)) {
         if (!running(pid))
             fail_with(EXIT_FAILED, "%s: process %lu ended before its next call", s.command.c_str(),
                       pid);
@@ -377,8 +325,6 @@ int send(DWORD pid, const Sent &s, long timeout, Format f)
                       s.command.c_str(), pid, timeout);
         Sleep(1);
     }
-    std::string answer = text_of(c.answer, sizeof c.answer);
-    __atomic_store_n(&c.owner, 0u, __ATOMIC_RELEASE);
     State st;
     bool have = lab_view::snapshot(b, &st);
     std::string clock = have ? text_of(st.clock.setting, sizeof st.clock.setting) : "";
@@ -478,19 +424,11 @@ int attach_command(int argc, const char *const *argv)
     bool watch_option = false, timeout_given = false;
     std::vector<const char *> rest;
     for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
+        std::string a;
+        const char *v;
+        if (!option_at("attach", argc, argv, &i, &a, &v)) {
             rest.push_back(argv[i]);
             continue;
-        }
-        const char *v;
-        if (size_t eq = a.find('='); eq != std::string::npos) {
-            v = argv[i] + eq + 1;
-            a.resize(eq);
-        } else if (i + 1 < argc) {
-            v = argv[++i];
-        } else {
-            fail("attach: %s needs a value", a.c_str());
         }
         std::string who = "attach: " + a;
         if (a == "--format") {

@@ -17,7 +17,8 @@
  * DLL and its calls (calls, rawcall), the device's channels with list,
  * set and get (channels), watch (watch, redraw); the lab's commands, each
  * run alone: lab check (labcheck), log and log --diff (logread, logtext,
- * logshow, logdiff), attach (attach); here the command line, help and
+ * logshow, logdiff), attach (attach); the device in the browser, run
+ * alone too: panel (panel and its parts); here the command line, help and
  * version.
  */
 #define __USE_MINGW_ANSI_STDIO 1
@@ -37,6 +38,7 @@
 #include "probe/labcheck.h"
 #include "probe/logs.h"
 #include "probe/output.h"
+#include "probe/panel.h"
 #include "probe/watch.h"
 
 namespace {
@@ -118,10 +120,12 @@ Command parse_command(const char *cmd, int argc, const char **argv)
         c.kind = Command::CALL;
     else if (!strcmp(cmd, "help"))
         c.kind = Command::HELP;
-    else if (!strcmp(cmd, "lab") || !strcmp(cmd, "log") || !strcmp(cmd, "attach"))
+    else if (!strcmp(cmd, "lab") || !strcmp(cmd, "log") || !strcmp(cmd, "attach") ||
+             !strcmp(cmd, "panel"))
         fail("%s runs alone: it takes no \"+\"", cmd);
     else
-        fail("unknown command '%s' (list, watch, set, get, call, help; lab, log, attach)", cmd);
+        fail("unknown command '%s' (list, watch, set, get, call, help; lab, log, attach; panel)",
+             cmd);
     if (c.kind == Command::HELP) {
         if (argc)
             fail("help takes no arguments, given %d", argc);
@@ -222,6 +226,12 @@ void put_usage()
         "  attach PID clock freeze|run|set T|step D [--timeout MS] [--format F]\n"
         "  attach PID reset [--timeout MS] [--format F]\n"
         "      a command, applied at the host's next call (waited for MS ms, 10000)\n"
+        "The device in the browser (docs/panel.md), alone on the command line:\n"
+        "  panel [PID] [--port N]\n"
+        "      served on 127.0.0.1 (port N, else a free one) at the address printed,\n"
+        "      until Ctrl+C (exit status 0): the soft front panel of the DLL, or the\n"
+        "      running lab host PID (FANTOMIO_VIEW=on).  Exit status 1 for a PID that\n"
+        "      is no lab host with its view on, or a port in use\n"
         "Arguments: integers in decimal or 0x hex; doubles and singles as C reads them\n"
         "(3.5, -1e300, inf, nan, 0x1p-3) or as bits \"#hex\"; texts as given, \"(null)\"\n"
         "for a null pointer; psad's pointer as the double it points to, or \"(null)\".\n"
@@ -330,7 +340,8 @@ int main(int argc, char **argv)
         int n = argc - i - 1;
         const char *const *rest = argv + i + 1;
         bool lab = !strcmp(cmd, "lab"), log = !strcmp(cmd, "log"), attach = !strcmp(cmd, "attach");
-        for (int k = 0; (lab || log || attach) && k < n; ++k)
+        bool panel = !strcmp(cmd, "panel");
+        for (int k = 0; (lab || log || attach || panel) && k < n; ++k)
             if (!strcmp(rest[k], "+"))
                 fail("%s runs alone: it takes no \"+\"", cmd);
         if (lab)
@@ -339,6 +350,8 @@ int main(int argc, char **argv)
             return log_command(n, rest);
         if (attach)
             return attach_command(n, rest);
+        if (panel)
+            return panel_command(path ? path : "FANTOMIO.dll", n, rest);
     }
 
     /* Commands separated by "+", all read before any runs. */

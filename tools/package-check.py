@@ -20,7 +20,8 @@ COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
           "docs/linux.md", "docs/lab.md", "README.md"]
 LAYOUT = {
-    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "docs/panel.md",
+                       "pascal/fantomio.pas",
                        "bin/lab/FANTOMIO.dll", "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib",
                        "lib/FANTOMIO.def",
                        "bin64/FANTOMIO.dll", "lib64/libFANTOMIO.dll.a", "lib64/FANTOMIO.lib",
