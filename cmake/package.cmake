@@ -4,10 +4,12 @@
 # fantomio-<version>-linux-<processor>.tar.gz, each with one top folder:
 #
 #   bin/        FANTOMIO.dll, fantomio-probe.exe                   (win32)
+#   bin/lab/    FANTOMIO.dll, the lab build (docs/lab.md)           (win32)
 #   include/    fantomio.h
 #   pascal/     fantomio.pas                                       (win32)
 #   lib/        libFANTOMIO.dll.a, FANTOMIO.lib, FANTOMIO.def      (win32)
 #               libfantomio.so                                     (native)
+#   lib/lab/    libfantomio.so, the lab build (docs/lab.md)         (native)
 #   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
 #   lib/pkgconfig/fantomio.pc
 #   python/     the module fantomio as a wheel, the library inside it
@@ -29,6 +31,7 @@ if(WIN32)
   set(library $<TARGET_FILE:FANTOMIO>)
   set(library_target FANTOMIO)
   install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
+  install(FILES $<TARGET_FILE:FANTOMIO_lab> DESTINATION bin/lab)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
   install(FILES include/fantomio.pas DESTINATION pascal)
@@ -44,6 +47,7 @@ else()
   set(library $<TARGET_FILE:fantomio>)
   set(library_target fantomio)
   install(FILES ${library} DESTINATION lib)
+  install(FILES $<TARGET_FILE:fantomio_lab> DESTINATION lib/lab)
   set(CPACK_GENERATOR TGZ)
 endif()
 install(FILES include/fantomio.h DESTINATION include)
@@ -85,8 +89,8 @@ install(FILES ${wheel} DESTINATION python)
 
 # The pages for host authors (the maintainers' and the benchmark's stay in
 # the tree).
-install(FILES docs/device.md docs/examples.md docs/exports.md docs/linux.md docs/probe.md
-              docs/windows.md DESTINATION docs)
+install(FILES docs/device.md docs/examples.md docs/exports.md docs/lab.md docs/linux.md
+              docs/probe.md docs/windows.md DESTINATION docs)
 configure_file(cmake/package-readme.md.in ${pkg}/README.md @ONLY)
 install(FILES ${pkg}/README.md DESTINATION .)
 

@@ -45,11 +45,6 @@ uint64_t micros();
 bool load();
 void unload();
 
-/* A call: before it, with the row, the raw arguments and the host's state
-   in r; after it, with the result. */
-void begin_call(Record &r);
-void end_call(Record &r);
-
 /* The control functions' work, for the host (by "host") and for
    attach's commands (by "attach"): "" when done, else why not. */
 const char *control_clock(const char *command, const char *by);

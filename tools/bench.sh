@@ -2,7 +2,8 @@
 # Builds FANTOMIO.dll, its empty companion BENCHEMPTY.dll and the benchmark
 # host, runs the benchmark under Wine (every figure under each host state),
 # prints the figures and the table of targets and writes bench/results.json
-# and bench/results.md.  With --docs the tables of docs/performance.md and
+# and bench/results.md; then the lab build's figures (bench/lab_bench.cpp),
+# in bench/lab-results.md.  With --docs the tables of docs/performance.md and
 # the headline figures of the README are replaced by those of this run.
 # The build folder is build/win32 unless FANTOMIO_BUILD names another.
 #   tools/bench.sh [--docs]
@@ -13,11 +14,14 @@ case ${1:-} in
   ""|--docs) ;;
   *) echo "usage: $0 [--docs]" >&2; exit 2 ;;
 esac
-build "$WIN32_BUILD" win32 FANTOMIO BENCHEMPTY fantomio-bench >/dev/null
+build "$WIN32_BUILD" win32 FANTOMIO BENCHEMPTY fantomio-bench FANTOMIO_lab fantomio-lab-bench >/dev/null
 . tools/wine-env.sh
 wine "$WIN32_BUILD/bench/fantomio-bench.exe" "$WIN32_BUILD/FANTOMIO.dll" \
   "$WIN32_BUILD/bench/BENCHEMPTY.dll" bench/results.json bench/results.md
-echo "written: bench/results.json, bench/results.md"
+# What the lab build costs a call (docs/lab.md), against the DLL.
+wine "$WIN32_BUILD/bench/fantomio-lab-bench.exe" "$WIN32_BUILD/FANTOMIO.dll" \
+  "$WIN32_BUILD/lab/FANTOMIO.dll" bench/lab-results.md
+echo "written: bench/results.json, bench/results.md, bench/lab-results.md"
 [ "${1:-}" = "--docs" ] || exit 0
 
 # The README's headline: these rows of the first table, and how many of the
@@ -35,6 +39,7 @@ replace() {
   mv "$1.new" "$1"
 }
 replace docs/performance.md "bench tables" bench/results.md
+replace docs/performance.md "lab bench tables" bench/lab-results.md
 headline=$(mktemp)
 trap 'rm -f "$headline"' EXIT
 awk -F'|' -v names="$HEADLINE" '

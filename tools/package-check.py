@@ -18,11 +18,12 @@ import zipfile
 COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake", "lib/pkgconfig/fantomio.pc",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
-          "docs/linux.md", "README.md"]
+          "docs/linux.md", "docs/lab.md", "README.md"]
 LAYOUT = {
-    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll", "bin/fantomio-probe.exe",
+                       "pascal/fantomio.pas",
                        "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
-    "linux": COMMON + ["lib/libfantomio.so"],
+    "linux": COMMON + ["lib/libfantomio.so", "lib/lab/libfantomio.so"],
 }
 # The library, of which the Python module's wheel holds a copy.
 LIBRARY = {"win32": "bin/FANTOMIO.dll", "linux": "lib/libfantomio.so"}
@@ -143,11 +144,13 @@ def main():
         # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
         v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
         seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
-    if kind == "win32" and "bin/FANTOMIO.dll" in files:
-        found = dll_versions(files["bin/FANTOMIO.dll"])
+    for dll in ("bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll"):
+        if kind != "win32" or dll not in files:
+            continue
+        found = dll_versions(files[dll])
         for what in ("fixed file version", "fixed product version",
                      "string FileVersion", "string ProductVersion"):
-            seen.append((f"bin/FANTOMIO.dll ({what})", found.get(what, "none"), four(want)))
+            seen.append((f"{dll} ({what})", found.get(what, "none"), four(want)))
     wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
 
     lib = LIBRARY[kind]
