@@ -84,6 +84,9 @@ template <int ROW, class R, class... A> R through_lab(R (*inner)(A...), A... a)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
+/* The gates test lab_active at each call. */
+void lab::gate_switch(bool) {}
+
 /* Load and unload.  A library cannot refuse its own load: refused settings
    leave every lab feature off, and fantomio_lab_status says why. */
 __attribute__((constructor)) static void lab_load(void) { lab::load(); }

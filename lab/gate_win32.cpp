@@ -3,11 +3,11 @@
  * point's own code (exports/entries.cpp, built with FANTOMIO_LAB) is
  * _lab_inner_<name>.
  *
- *     _x_<name>:  cmpb $0, _lab_active      no setting: straight on, with
- *                 jne  1f                    nothing touched but the
- *                 jmp  _lab_inner_<name>     arithmetic flags
- *             1:  pushl $<row>
- *                 jmp  _lab_gate
+ *     _x_<name>:       jmp  _lab_inner_<name>  no setting: straight on,
+ *     _lab_into_<name>: pushl $<row>            with nothing touched
+ *                       jmp  _lab_gate
+ *
+ * and while the lab has work, the first jump goes to _lab_into_<name>.
  *
  * _lab_gate keeps the host's registers, flags and stack as they came: it
  * saves the registers, saves the whole x87 and SSE state with FXSAVE for
@@ -303,21 +303,68 @@ __asm__(
     "ret\n");
 // clang-format on
 
-/* The thunks, one a row, numbered in the table's order. */
+/* The thunks, one a row, numbered in the table's order: each is a jump to
+   the entry point's own code while the lab has nothing to do, else to its
+   way into the gate, which pushes the row.  The jump's 32-bit displacement
+   lies at a 4-aligned address, so that gate_switch() changes it in one
+   store, which a thread running the thunk sees whole. */
 __asm__(".set lab_row_base, " LAB_STR(__COUNTER__));
 // clang-format off
 #define LAB_THUNK(name, n)                                                   \
     __asm__(".text\n"                                                        \
-            ".p2align 4\n"                                                   \
+            ".p2align 3\n"                                                   \
+            ".skip 3, 0xCC\n"                                                \
             ".globl _x_" #name "\n"                                          \
             "_x_" #name ":\n\t"                                              \
-            "cmpb $0, _lab_active\n\t"                                       \
-            "jne 1f\n\t"                                                     \
-            "jmp _lab_inner_" #name "\n"                                     \
-            "1:\n\t"                                                         \
+            "{disp32} jmp _lab_inner_" #name "\n"                            \
+            "_lab_into_" #name ":\n\t"                                       \
             "pushl $(" LAB_STR(n) " - lab_row_base - 1)\n\t"                 \
             "jmp _lab_gate\n");
 // clang-format on
 #define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_THUNK(name, __COUNTER__)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
+
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
+    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);                             \
+    extern "C" void lab_thunk_##name(void) __asm__("_x_" #name);
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+
+namespace {
+
+const void *const INTO[] = {
+#define FANTOMIO_E(shape, fam, name, stem, o, so) (const void *)&lab_into_##name,
+    FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+};
+uint8_t *const THUNKS[] = {
+#define FANTOMIO_E(shape, fam, name, stem, o, so) (uint8_t *)&lab_thunk_##name,
+    FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+};
+
+}   // namespace
+
+void lab::gate_switch(bool on)
+{
+    static bool now; /* the thunks as assembled: straight on */
+    if (on == now)
+        return;
+    now = on;
+    uint8_t *low = THUNKS[0], *high = THUNKS[0];
+    for (uint8_t *t : THUNKS) {
+        low = t < low ? t : low;
+        high = t > high ? t : high;
+    }
+    DWORD was;
+    if (!VirtualProtect(low, (SIZE_T)(high + 5 - low), PAGE_EXECUTE_READWRITE, &was))
+        return;
+    for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
+        uint8_t *t = THUNKS[r];
+        const uint8_t *to = (const uint8_t *)(on ? INTO[r] : INNER[r]);
+        __atomic_store_n((int32_t *)(t + 1), (int32_t)(to - (t + 5)), __ATOMIC_RELEASE);
+    }
+    VirtualProtect(low, (SIZE_T)(high + 5 - low), was, &was);
+    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 5 - low));
+}

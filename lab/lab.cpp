@@ -38,7 +38,9 @@ void update_active()
     bool logging = log::on();
     for (int r = 0; r < table_view::EXPORT_COUNT; r++)
         lab_logged[r] = logging && logged_row(context.settings, r);
-    __atomic_store_n(&lab_active, (uint8_t)(logging || publish::on()), __ATOMIC_RELEASE);
+    bool active = logging || publish::on();
+    __atomic_store_n(&lab_active, (uint8_t)active, __ATOMIC_RELEASE);
+    gate_switch(active);
 }
 
 /* The reason of a refusal, said to the user, and every lab feature off. */
@@ -240,6 +242,7 @@ bool load()
 void unload()
 {
     __atomic_store_n(&lab_active, (uint8_t)0, __ATOMIC_RELEASE);
+    gate_switch(false);
     log::close();
     publish::close();
 }
