@@ -85,7 +85,7 @@ FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
 /* The gates test lab_active at each call. */
-void lab::gate_switch(bool) {}
+bool lab::gate_switch(bool) { return true; }
 
 /* Load and unload.  A library cannot refuse its own load: refused settings
    leave every lab feature off, and fantomio_lab_status says why. */

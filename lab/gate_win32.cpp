@@ -346,12 +346,11 @@ uint8_t *const THUNKS[] = {
 
 }   // namespace
 
-void lab::gate_switch(bool on)
+bool lab::gate_switch(bool on)
 {
     static bool now; /* the thunks as assembled: straight on */
     if (on == now)
-        return;
-    now = on;
+        return true;
     uint8_t *low = THUNKS[0], *high = THUNKS[0];
     for (uint8_t *t : THUNKS) {
         low = t < low ? t : low;
@@ -359,7 +358,8 @@ void lab::gate_switch(bool on)
     }
     DWORD was;
     if (!VirtualProtect(low, (SIZE_T)(high + 5 - low), PAGE_EXECUTE_READWRITE, &was))
-        return;
+        return false;
+    now = on;
     for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
         uint8_t *t = THUNKS[r];
         const uint8_t *to = (const uint8_t *)(on ? INTO[r] : INNER[r]);
@@ -367,4 +367,5 @@ void lab::gate_switch(bool on)
     }
     VirtualProtect(low, (SIZE_T)(high + 5 - low), was, &was);
     FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 5 - low));
+    return true;
 }

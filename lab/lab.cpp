@@ -33,15 +33,22 @@ uint32_t owner[table_view::EXPORT_COUNT];
 
 namespace {
 
-void update_active()
+/* False, with every lab feature off, where the gate cannot be set. */
+bool update_active()
 {
     bool logging = log::on();
     for (int r = 0; r < table_view::EXPORT_COUNT; r++)
         lab_logged[r] = logging && logged_row(context.settings, r);
     bool active = logging || publish::on();
     __atomic_store_n(&lab_active, (uint8_t)active, __ATOMIC_RELEASE);
-    gate_switch(active);
+    if (gate_switch(active))
+        return true;
+    __atomic_store_n(&lab_active, (uint8_t)0, __ATOMIC_RELEASE);
+    return false;
 }
+
+const char GATE_REFUSED[] = "the lab cannot route its entry points through its gate (the "
+                            "system refused to make them writable).";
 
 /* The reason of a refusal, said to the user, and every lab feature off. */
 void refuse(const char *reason)
@@ -235,7 +242,10 @@ bool load()
         refuse(reason);
         return false;
     }
-    update_active();
+    if (!update_active()) {
+        refuse(GATE_REFUSED);
+        return false;
+    }
     return true;
 }
 
@@ -347,10 +357,8 @@ LAB_EXPORT const char *fantomio_lab_log(const char *file)
     }
     static char answer[REASON_BYTES + 1100];
     char why[REASON_BYTES];
-    if (log::open(file, "fantomio_lab_log", why, sizeof why)) {
-        update_active();
-        return "";
-    }
+    if (log::open(file, "fantomio_lab_log", why, sizeof why))
+        return update_active() ? "" : GATE_REFUSED;
     Out o(answer, sizeof answer);
     o.put("the log file \"");
     o.put(file);

@@ -41,8 +41,8 @@ extern Context context;
 uint64_t micros();
 
 /* The gate's ways in: through the core, or straight to the entry points
-   (gate_win32.cpp, gate_native.cpp). */
-void gate_switch(bool on);
+   (gate_win32.cpp, gate_native.cpp); false where they cannot be changed. */
+bool gate_switch(bool on);
 
 /* Load: false, with the reason said to the user, when the settings are
    refused; unload writes the summary. */
