@@ -765,19 +765,25 @@ int main(int argc, char **argv)
     }
 
     /* ---- Targets -------------------------------------------------------- */
-    row("ea(3) register", t_ea, "empty int(int) register", {b_i_reg}, 1.3);
-    row("stdea(3)", t_stdea, "empty int(int) stdcall", {b_i_std}, 1.3);
-    row("_cea(3)", t_cea, "empty int(int) cdecl", {b_i_cdc}, 1.3);
-    row("ead(3) register", t_ead, "empty double(int) register", {b_d_reg}, 2.5);
-    row("stdead(3)", t_stdead, "empty double(int) stdcall", {b_d_std}, 2.5);
-    row("_cead(3)", t_cead, "empty double(int) cdecl", {b_d_cdc}, 2.5);
-    row("stdrsas(0) (single)", t_rsas, "empty single(int) stdcall", {b_si}, 2.5);
-    row("pead(3) (pointer)", t_pead, "empty double *(int) register", {b_pd}, 2.5);
-    row("eadouble(3.0) register", t_eadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
-    row("stdeadouble(3.0)", t_stdeadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
-    row("_ceadouble(3.0)", t_ceadouble, "empty double(double) cdecl", {b_dd_cdc}, 2.0);
-    row("stdebdouble(1.0)", t_stdebdouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
-    row("stdrsadouble(0.0)", t_stdrsadouble, "empty double(double) stdcall", {b_dd_std}, 2.0);
+    /* The calls' targets; those of the 64-bit DLL, whose doubles cross in
+       XMM0 with no x87 load, are closer to the empty call. */
+    const bool x64 = sizeof(void *) == 8;
+    const double INT_CALL = x64 ? 1.2 : 1.3, DOUBLE_CALL = x64 ? 1.5 : 2.5,
+                 REAL_CALL = x64 ? 1.5 : 2.0;
+    row("ea(3) register", t_ea, "empty int(int) register", {b_i_reg}, INT_CALL);
+    row("stdea(3)", t_stdea, "empty int(int) stdcall", {b_i_std}, INT_CALL);
+    row("_cea(3)", t_cea, "empty int(int) cdecl", {b_i_cdc}, INT_CALL);
+    row("ead(3) register", t_ead, "empty double(int) register", {b_d_reg}, DOUBLE_CALL);
+    row("stdead(3)", t_stdead, "empty double(int) stdcall", {b_d_std}, DOUBLE_CALL);
+    row("_cead(3)", t_cead, "empty double(int) cdecl", {b_d_cdc}, DOUBLE_CALL);
+    row("stdrsas(0) (single)", t_rsas, "empty single(int) stdcall", {b_si}, DOUBLE_CALL);
+    row("pead(3) (pointer)", t_pead, "empty double *(int) register", {b_pd}, DOUBLE_CALL);
+    row("eadouble(3.0) register", t_eadouble, "empty double(double) stdcall", {b_dd_std},
+        REAL_CALL);
+    row("stdeadouble(3.0)", t_stdeadouble, "empty double(double) stdcall", {b_dd_std}, REAL_CALL);
+    row("_ceadouble(3.0)", t_ceadouble, "empty double(double) cdecl", {b_dd_cdc}, REAL_CALL);
+    row("stdebdouble(1.0)", t_stdebdouble, "empty double(double) stdcall", {b_dd_std}, REAL_CALL);
+    row("stdrsadouble(0.0)", t_stdrsadouble, "empty double(double) stdcall", {b_dd_std}, REAL_CALL);
     row("ea(0) seconds in the minute", t_ea0, "GetLocalTime", {b_clock}, 1.03);
     row("ea(1) seconds since midnight", t_ea1, "GetLocalTime", {b_clock}, 1.03);
     row("ead(0) seconds in the minute", t_ead0, "GetLocalTime", {b_clock}, 1.03);
@@ -907,9 +913,9 @@ int main(int argc, char **argv)
     }
     host_state_rows(1.1);
 
-    printf("FANTOMIO.dll benchmark: ns per call, median of %d batches of about %.0f ms "
+    printf("FANTOMIO.dll (%d-bit) benchmark: ns per call, median of %d batches of about %.0f ms "
            "(%d rounds over every measurement, each batch under every host state)\n",
-           ROUNDS * BATCHES, BATCH_NS / 1e6, ROUNDS);
+           (int)sizeof(void *) * 8, ROUNDS * BATCHES, BATCH_NS / 1e6, ROUNDS);
     run_all();
     print_figures();
     print_table();

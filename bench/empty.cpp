@@ -6,7 +6,8 @@
  *
  * Each function does only what its shape needs at the boundary: it takes
  * its arguments where its family puts them and leaves a result where its
- * family expects it (EAX, or ST(0) for doubles and singles).
+ * family expects it (EAX, or ST(0) for doubles and singles; in the 64-bit
+ * build, where every family is the one x64 convention, RAX or XMM0).
  */
 #include <windows.h>
 
@@ -18,10 +19,20 @@
 #define CDC  __attribute__((cdecl))
 // clang-format on
 
-/* Plain symbol names, as entries.cpp makes them; empty.def exports them. */
+/* Plain symbol names, as entries.cpp makes them; empty.def exports them.
+   The 64-bit DLL's whole-program link keeps them as it keeps the entry
+   points of entries_native.cpp. */
+#if defined(__x86_64__)
+#define EMPTY(cc, ret, name, params) extern "C" __attribute__((externally_visible)) ret name params
+typedef double result_d;
+typedef float result_s;
+#else
 #define EMPTY(cc, ret, name, params)                                                               \
     extern "C" cc ret name params __asm__("_" #name);                                              \
     extern "C" cc ret name params
+typedef long double result_d; /* on the x87 stack */
+typedef long double result_s;
+#endif
 
 static double slot; /* the pointer-result shape hands out this */
 
@@ -29,15 +40,15 @@ static double slot; /* the pointer-result shape hands out this */
 EMPTY(REG1, int, e_i_i_reg, (int n)) { return n; }
 EMPTY(STD, int, e_i_i_std, (int n)) { return n; }
 EMPTY(CDC, int, e_i_i_cdc, (int n)) { return n; }
-/* double(int): the result on the x87 stack */
-EMPTY(REG1, long double, e_d_i_reg, (int n)) { return n; }
-EMPTY(STD, long double, e_d_i_std, (int n)) { return n; }
-EMPTY(CDC, long double, e_d_i_cdc, (int n)) { return n; }
+/* double(int) */
+EMPTY(REG1, result_d, e_d_i_reg, (int n)) { return n; }
+EMPTY(STD, result_d, e_d_i_std, (int n)) { return n; }
+EMPTY(CDC, result_d, e_d_i_cdc, (int n)) { return n; }
 /* double(double): the register family's real-indexed shape is stdcall */
-EMPTY(STD, long double, e_d_d_std, (double x)) { return x; }
-EMPTY(CDC, long double, e_d_d_cdc, (double x)) { return x; }
+EMPTY(STD, result_d, e_d_d_std, (double x)) { return x; }
+EMPTY(CDC, result_d, e_d_d_cdc, (double x)) { return x; }
 /* single(int) */
-EMPTY(STD, long double, e_s_i_std, (int n)) { return (float)n; }
+EMPTY(STD, result_s, e_s_i_std, (int n)) { return (float)n; }
 /* double *(int) */
 EMPTY(REG1, double *, e_pd_i_reg, (int)) { return &slot; }
 /* text(text) and text(text, text) */

@@ -32,3 +32,25 @@ function(fantomio_corpus tool)
   add_custom_target(corpus ALL DEPENDS ${files})
   set(FANTOMIO_CORPUS_DIR ${dir} PARENT_SCOPE)
 endfunction()
+
+# fantomio_corpus_tool(): in a build for Windows, whose programs cannot
+# build the model, fantomio-corpus as a program of the build machine
+# (BUILD_CXX and its MPFR), compiled as rsrc-readonly is; its path in
+# FANTOMIO_CORPUS_TOOL, which is empty when the build machine has no MPFR
+# (tools/install-deps.sh --test).
+function(fantomio_corpus_tool)
+  set(FANTOMIO_CORPUS_TOOL "" PARENT_SCOPE)
+  find_path(BUILD_MPFR_INCLUDE mpfr.h NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT BUILD_MPFR_INCLUDE)
+    return()
+  endif()
+  set(tool ${CMAKE_BINARY_DIR}/fantomio-corpus)
+  set(diff ${CMAKE_SOURCE_DIR}/tests/diff)
+  set(sources ${diff}/corpus_tool.cpp ${diff}/draw.cpp ${diff}/model.cpp)
+  add_custom_command(OUTPUT ${tool}
+    COMMAND ${BUILD_CXX} -O2 -std=c++20 -I${CMAKE_SOURCE_DIR} -o ${tool} ${sources} -lmpfr -lgmp
+    DEPENDS ${sources} ${diff}/corpus.h ${diff}/draw.h ${diff}/model.h
+            ${CMAKE_SOURCE_DIR}/tests/fixtures/known.h ${CMAKE_SOURCE_DIR}/fp/bits.h
+    VERBATIM)
+  set(FANTOMIO_CORPUS_TOOL ${tool} PARENT_SCOPE)
+endfunction()

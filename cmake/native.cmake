@@ -21,7 +21,7 @@ add_executable(gen-exports tools/gen-exports.cpp)
 
 # The files written from the export table, committed: each test checks one
 # is current; the target regen (tools/regen.sh) writes them all.
-set(FANTOMIO_GENERATED def:exports/fantomio.def implib:exports/fantomio-implib.def
+set(FANTOMIO_GENERATED def:exports/fantomio.def def64:exports/fantomio64.def implib:exports/fantomio-implib.def
     msvc:exports/fantomio-msvc.def md:docs/exports.md h:include/fantomio.h
     pas:include/fantomio.pas py:python/fantomio/_exports.py)
 set(regen_commands)

@@ -4,17 +4,20 @@
 # fantomio-<version>-linux-<processor>.tar.gz, each with one top folder:
 #
 #   bin/        FANTOMIO.dll, fantomio-probe.exe                   (win32)
-#   bin/lab/    FANTOMIO.dll, the lab build (docs/lab.md)           (win32)
+#   bin64/      FANTOMIO.dll, the 64-bit DLL                       (win32)
+#   bin/lab/    FANTOMIO.dll, the lab build                        (win32)
 #   include/    fantomio.h
 #   pascal/     fantomio.pas                                       (win32)
 #   lib/        libFANTOMIO.dll.a, FANTOMIO.lib, FANTOMIO.def      (win32)
 #               libfantomio.so                                     (native)
-#   lib/lab/    libfantomio.so, the lab build (docs/lab.md)         (native)
+#   lib64/      libFANTOMIO.dll.a, FANTOMIO.lib of the 64-bit DLL  (win32)
+#   lib/lab/    libfantomio.so, the lab build                      (native)
 #   lib/cmake/FANTOMIO/  the package config and version files: FANTOMIO::FANTOMIO
-#   lib/pkgconfig/fantomio.pc
-#   python/     the module fantomio as a wheel, the library inside it
+#   lib/pkgconfig/fantomio.pc, fantomio64.pc (win32: the 64-bit DLL)
+#   python/     the module fantomio as a wheel, the library inside it (win32:
+#               both DLLs, the 64-bit one in bin64/)
 #   docs/       the export reference, the device, the walkthroughs, the
-#               examples, the probe
+#               examples, the probe, the lab
 #   README.md
 #
 # Every part takes its version from project() in CMakeLists.txt.
@@ -25,14 +28,19 @@ if(WIN32)
   set(FANTOMIO_PACKAGE FANTOMIO-${PROJECT_VERSION}-win32)
   set(FANTOMIO_FOR_WINDOWS TRUE)
   set(FANTOMIO_LIBRARY_FILE bin/FANTOMIO.dll)
+  set(FANTOMIO_LIBRARY_FILE64 bin64/FANTOMIO.dll)
   set(FANTOMIO_PC_WHAT "FANTOMIO.dll, the driver of the Appareil fictif (32-bit Windows)")
   set(FANTOMIO_PC_LIBS "-lFANTOMIO")
-  set(FANTOMIO_WHEEL_PLATFORM win32)
+  # A wheel for 32-bit and 64-bit Windows Pythons alike.
+  set(FANTOMIO_WHEEL_PLATFORM win32.win_amd64)
   set(library $<TARGET_FILE:FANTOMIO>)
-  set(library_target FANTOMIO)
+  set(wheel_libraries ${library} ${DLL64}=bin64/FANTOMIO.dll)
+  set(library_targets FANTOMIO fantomio64 ${DLL64})
   install(FILES ${library} $<TARGET_FILE:fantomio-probe> DESTINATION bin)
+  install(FILES ${DLL64} DESTINATION bin64)
   install(FILES $<TARGET_FILE:FANTOMIO_lab> DESTINATION bin/lab)
   install(FILES ${GNU_IMPLIB} ${MS_IMPLIB} DESTINATION lib)
+  install(FILES ${GNU_IMPLIB64} ${MS_IMPLIB64} DESTINATION lib64)
   install(FILES exports/fantomio-msvc.def DESTINATION lib RENAME FANTOMIO.def)
   install(FILES include/fantomio.pas DESTINATION pascal)
   set(CPACK_GENERATOR ZIP)
@@ -45,7 +53,8 @@ else()
   set(FANTOMIO_PC_LIBS "-lfantomio")
   set(FANTOMIO_WHEEL_PLATFORM linux_${CMAKE_SYSTEM_PROCESSOR})
   set(library $<TARGET_FILE:fantomio>)
-  set(library_target fantomio)
+  set(wheel_libraries ${library})
+  set(library_targets fantomio)
   install(FILES ${library} DESTINATION lib)
   install(FILES $<TARGET_FILE:fantomio_lab> DESTINATION lib/lab)
   set(CPACK_GENERATOR TGZ)
@@ -53,25 +62,43 @@ endif()
 install(FILES include/fantomio.h DESTINATION include)
 
 # find_package(FANTOMIO CONFIG): FANTOMIO::FANTOMIO; any version of the
-# same major number, and a consumer of the same pointer width, match.
+# same major number matches, and a consumer of the package's pointer width:
+# the Windows package serves 32-bit and 64-bit consumers, its config
+# choosing the DLL by theirs.
+if(WIN32)
+  set(arch ARCH_INDEPENDENT)
+  set(library_files FANTOMIO_LIBRARY_FILE FANTOMIO_LIBRARY_FILE64)
+else()
+  set(arch)
+  set(library_files FANTOMIO_LIBRARY_FILE)
+endif()
 configure_package_config_file(cmake/FANTOMIOConfig.cmake.in ${pkg}/FANTOMIOConfig.cmake
-  INSTALL_DESTINATION lib/cmake/FANTOMIO PATH_VARS FANTOMIO_LIBRARY_FILE)
+  INSTALL_DESTINATION lib/cmake/FANTOMIO PATH_VARS ${library_files})
 write_basic_package_version_file(${pkg}/FANTOMIOConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ${arch})
 install(FILES ${pkg}/FANTOMIOConfig.cmake ${pkg}/FANTOMIOConfigVersion.cmake
   DESTINATION lib/cmake/FANTOMIO)
 
 # pkg-config: the prefix is found from the .pc file's own folder, wherever
 # the package was unpacked.
+set(FANTOMIO_PC_LIBDIR lib)
 configure_file(cmake/fantomio.pc.in ${pkg}/fantomio.pc @ONLY)
 install(FILES ${pkg}/fantomio.pc DESTINATION lib/pkgconfig)
+if(WIN32)
+  # fantomio64: the same for x64 MinGW, with the 64-bit import library.
+  set(FANTOMIO_PC_WHAT "FANTOMIO.dll, the driver of the Appareil fictif (64-bit Windows)")
+  set(FANTOMIO_PC_LIBDIR lib64)
+  configure_file(cmake/fantomio.pc.in ${pkg}/fantomio64.pc @ONLY)
+  install(FILES ${pkg}/fantomio64.pc DESTINATION lib/pkgconfig)
+endif()
 
 # The Python module, put together in the build folder with its version
 # (the tests run it there), and packed with the library inside it into a
 # wheel, which the package carries: pip installs it as it stands, building
 # nothing in the package's folder.
 set(FANTOMIO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
-set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py)
+set(python_files pyproject.toml fantomio/__init__.py fantomio/_exports.py fantomio/lab.py
+    fantomio/pytest_plugin.py)
 foreach(file ${python_files})
   configure_file(python/${file} ${FANTOMIO_PYTHON_DIR}/${file} COPYONLY)
 endforeach()
@@ -79,10 +106,10 @@ configure_file(python/fantomio/_version.py.in ${FANTOMIO_PYTHON_DIR}/fantomio/_v
 list(TRANSFORM python_files PREPEND ${FANTOMIO_PYTHON_DIR}/)
 set(wheel ${FANTOMIO_PYTHON_DIR}/dist/fantomio-${PROJECT_VERSION}-py3-none-${FANTOMIO_WHEEL_PLATFORM}.whl)
 add_custom_command(OUTPUT ${wheel}
-  COMMAND ${FANTOMIO_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make-wheel.py ${FANTOMIO_PYTHON_DIR} ${library}
-          ${FANTOMIO_WHEEL_PLATFORM} ${FANTOMIO_PYTHON_DIR}/dist
+  COMMAND ${FANTOMIO_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make-wheel.py ${FANTOMIO_PYTHON_DIR}
+          ${FANTOMIO_WHEEL_PLATFORM} ${FANTOMIO_PYTHON_DIR}/dist ${wheel_libraries}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-wheel.py ${python_files}
-          ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py ${library_target}
+          ${FANTOMIO_PYTHON_DIR}/fantomio/_version.py ${library_targets}
   COMMENT "the Python module's wheel" VERBATIM)
 add_custom_target(python_wheel ALL DEPENDS ${wheel})
 install(FILES ${wheel} DESTINATION python)

@@ -1,4 +1,5 @@
 # Win32 build: FANTOMIO.dll and the hosts that load it under Wine.
+include(cmake/windows.cmake)
 
 # The DLL links nothing but kernel32 and libgcc (static): no C runtime DLL,
 # no C++ runtime, no TLS, no start-up code of its own beyond the entry point.
@@ -35,40 +36,8 @@ set_target_properties(FANTOMIO_symbols PROPERTIES PREFIX "" OUTPUT_NAME FANTOMIO
 target_link_options(FANTOMIO_symbols PRIVATE ${DLL_LINK_FLAGS})
 target_link_libraries(FANTOMIO_symbols PRIVATE kernel32 gcc)
 
-# The linker always marks .rsrc writable; a tool built for this machine
-# makes it read-only after the link.
-find_program(BUILD_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(RSRC_READONLY ${CMAKE_BINARY_DIR}/rsrc-readonly)
-add_custom_command(OUTPUT ${RSRC_READONLY}
-  COMMAND ${BUILD_CXX} -O2 -o ${RSRC_READONLY} ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/rsrc-readonly.cpp VERBATIM)
-add_custom_target(rsrc_readonly DEPENDS ${RSRC_READONLY})
-add_dependencies(FANTOMIO rsrc_readonly)
-add_custom_command(TARGET FANTOMIO POST_BUILD COMMAND ${RSRC_READONLY} $<TARGET_FILE:FANTOMIO> VERBATIM)
-
-# The version resource shows the project version in four numbers (1.0.0 is
-# 1.0.0.0), from a header written here.
-set(FANTOMIO_FILE_VERSION ${PROJECT_VERSION_MAJOR})
-foreach(part MINOR PATCH TWEAK)
-  if(PROJECT_VERSION_${part} STREQUAL "")
-    string(APPEND FANTOMIO_FILE_VERSION ".0")
-  else()
-    string(APPEND FANTOMIO_FILE_VERSION ".${PROJECT_VERSION_${part}}")
-  endif()
-endforeach()
-string(REPLACE "." "," FANTOMIO_FILE_VERSION_RC ${FANTOMIO_FILE_VERSION})
-configure_file(exports/fantomio_version.h.in ${CMAKE_BINARY_DIR}/version/fantomio_version.h @ONLY)
-target_include_directories(FANTOMIO PRIVATE ${CMAKE_BINARY_DIR}/version)
+fantomio_dll_resources(FANTOMIO)
 target_include_directories(FANTOMIO_symbols PRIVATE ${CMAKE_BINARY_DIR}/version)
-set(CMAKE_SHARED_LIBRARY_PREFIX "")
-
-# Hosts are linked statically so that they need no MinGW runtime DLLs.
-function(fantomio_host name)
-  add_executable(${name} ${ARGN})
-  target_link_options(${name} PRIVATE -static)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
-  add_dependencies(${name} FANTOMIO)
-endfunction()
 
 include(cmake/lab.cmake)
 add_subdirectory(probe)
@@ -79,4 +48,5 @@ add_subdirectory(tests/stability)
 add_subdirectory(tests/lab)
 add_subdirectory(bench)
 include(cmake/hostkit.cmake)
+include(cmake/kit64.cmake)
 add_subdirectory(tests/kit)

@@ -3,9 +3,9 @@
  * the probe.  Its rows with their shapes' kinds, the operations they
  * describe, the arguments' names, the decorated aliases, and what the
  * table lacks: which operations of the register family have no stdcall or
- * no cdecl form.  Nothing here is compiled into the DLL; the rows and
- * operations themselves are plain data in rows.h, which the lab build
- * shares.
+ * no cdecl form; and the function at which the 64-bit DLL exports each
+ * name.  Nothing here is compiled into the DLL; the rows and operations
+ * themselves are plain data in rows.h, which the lab build shares.
  */
 #ifndef FANTOMIO_EXPORTS_TABLE_VIEW_H
 #define FANTOMIO_EXPORTS_TABLE_VIEW_H
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exports/rows.h"
+#include "exports/x64.h"
 
 namespace table_view {
 
@@ -146,6 +147,22 @@ template <class Quote> std::string gap_sentence(Family f, Quote quote)
 inline std::string gap_sentence(Family f)
 {
     return gap_sentence(f, [](const std::string &s) { return s; });
+}
+
+/* ---- The 64-bit DLL ------------------------------------------------------------ */
+
+/* The row whose function the 64-bit DLL exports e at (exports/x64.h): e's
+   own when its entry point keeps its result, else the form of its stem
+   that libfantomio.so has, calling the same operation; null when there is
+   none. */
+inline const Export *function64(const Export &e)
+{
+    if (x64::keeps_result(e.shape, e.result))
+        return &e;
+    for (const Export &f : EXPORTS)
+        if (f.so && !strcmp(f.stem, e.stem) && !strcmp(f.op, e.op))
+            return &f;
+    return nullptr;
 }
 
 }   // namespace table_view

@@ -4,10 +4,11 @@
  * from exports/table.h; do not edit.
  *
  * Link with the import library (libFANTOMIO.dll.a for MinGW GCC and Clang,
- * FANTOMIO.lib for MSVC) or load the DLL and declare pointers of these
- * types.  On Linux the same header declares what libfantomio.so exports:
- * the cdecl family and the parameter-text entry points, in the platform's
- * own C convention.
+ * FANTOMIO.lib for MSVC; lib/ for 32-bit hosts, lib64/ for 64-bit ones,
+ * whose DLL is bin64/FANTOMIO.dll) or load the DLL and declare pointers of
+ * these types.  On Linux the same header declares what libfantomio.so
+ * exports: the cdecl family and the parameter-text entry points, in the
+ * platform's own C convention.
  *
  * Integers are signed 32-bit; texts are zero-terminated 8-bit strings owned
  * by the library (never change or free them); a channel the device does
@@ -23,12 +24,12 @@
 #define FANTOMIO_NO_CHANNEL_INT 777
 #define FANTOMIO_NO_CHANNEL_REAL (-777.0)
 
-/* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on Windows, named even
-   where cdecl is the default, so that a host compiled with another default
-   convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names that -mrtd
-   leaves undecorated) still calls them right; Linux has one C convention
-   only. */
-#if defined(_WIN32)
+/* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on 32-bit Windows, named
+   even where cdecl is the default, so that a host compiled with another
+   default convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names
+   that -mrtd leaves undecorated) still calls them right; 64-bit Windows
+   and Linux have one C convention only. */
+#if defined(_WIN32) && !defined(_WIN64)
 #define FANTOMIO_STD __stdcall
 #define FANTOMIO_CDECL __cdecl
 #else
@@ -115,7 +116,115 @@ const char *FANTOMIO_STD detailparam(int n);
 const char *FANTOMIO_STD titreparamdouble(double n);
 const char *FANTOMIO_STD detailparamdouble(double n);
 
-#if defined(_WIN32)
+#if defined(_WIN64)
+
+/*
+ * 64-bit Windows (bin64/FANTOMIO.dll): every family in the one x64
+ * convention, the first four arguments by position in RCX, RDX, R8, R9
+ * (integers and pointers) or XMM0, XMM1, XMM2, XMM3 (doubles and singles),
+ * the others on the stack; the caller removes them; results: integers and
+ * pointers in RAX, doubles and singles in XMM0 (a double bit for bit, a
+ * signalling NaN too).  The names of an operation are one function, so
+ * every compiler calls every family, MSVC included, and each takes its
+ * arguments in the order declared, sadouble and sbdouble too
+ * (fantomio_sadouble and fantomio_sbdouble stay for code that builds for
+ * both).
+ */
+
+/* Stdcall family ("std" names, titreparam, detailparam, titreparamdouble,
+   detailparamdouble, pstdead and pstdeas).  There is no stdcall form of
+   rsa (use rsa or _crsa) or of psad (use psad). */
+
+/* Core operations. */
+int stdea(int n);
+const char *stdnea(int n);
+double stdead(int n);
+const char *stdnead(int n);
+int stdsa(int n, int valeur);
+const char *stdnsa(int n);
+double stdsad(int n, double valeur);
+const char *stdnsad(int n);
+double stdrsad(int n);
+int stdeb(int n);
+const char *stdneb(int n);
+int stdsb(int n, int etat);
+const char *stdnsb(int n);
+int stdrsb(int n);
+const char *stdtitre(void);
+const char *stddetail(void);
+
+/* Real-indexed. */
+double stdeadouble(double x);
+const char *stdneadouble(double x);
+double stdsadouble(double x, double xval);
+const char *stdnsadouble(double x);
+double stdrsadouble(double x);
+double stdebdouble(double x);
+const char *stdnebdouble(double x);
+double stdsbdouble(double n, double etat);
+const char *stdnsbdouble(double n);
+double stdrsbdouble(double n);
+
+/* Single precision, and results through a pointer to library-owned storage
+   that holds the value until the same entry point is called again. */
+float stdeas(int n);
+float stdsas(int n, float val);
+float stdrsas(int n);
+double *pstdead(int n);
+float *pstdeas(int n);
+
+/* Texts. */
+const char *stdeadstr(const char *x);
+const char *stdneadstr(const char *x);
+const char *stdsadstr(const char *x, const char *xval);
+const char *stdnsadstr(const char *x);
+const char *stdebstr(const char *x);
+const char *stdnebstr(const char *x);
+const char *stdsbstr(const char *n, const char *etat);
+const char *stdnsbstr(const char *n);
+
+/* Register family (the bare names). */
+
+/* Core operations. */
+int ea(int n);
+const char *nea(int n);
+double ead(int n);
+const char *nead(int n);
+int sa(int n, int valeur);
+const char *nsa(int n);
+double sad(int n, double valeur);
+const char *nsad(int n);
+int rsa(int n);
+double rsad(int n);
+int eb(int n);
+const char *neb(int n);
+int sb(int n, int etat);
+const char *nsb(int n);
+int rsb(int n);
+const char *titre(void);
+const char *detail(void);
+
+/* Real-indexed. */
+double eadouble(double x);
+const char *neadouble(double x);
+double sadouble(double x, double xval);
+const char *nsadouble(double x);
+double rsadouble(double x);
+double ebdouble(double x);
+const char *nebdouble(double x);
+double sbdouble(double n, double etat);
+const char *nsbdouble(double n);
+double rsbdouble(double n);
+
+FANTOMIO_INLINE double fantomio_sadouble(double x, double xval) { return sadouble(x, xval); }
+FANTOMIO_INLINE double fantomio_sbdouble(double n, double etat) { return sbdouble(n, etat); }
+
+/* Results through a pointer: psad reads *valeur once and writes it to the
+   double analog output. */
+double *pead(int n);
+double *psad(int n, const double *valeur);
+
+#elif defined(_WIN32)
 
 /*
  * Stdcall family ("std" names, titreparam, detailparam, titreparamdouble,

@@ -1,8 +1,8 @@
 {
   fantomio.pas: every entry point of FANTOMIO.dll, the driver of the
   "Appareil fictif", for Pascal hosts (Free Pascal and Delphi-style
-  compilers, i386-win32).  Written by tools/gen-exports from
-  exports/table.h; do not edit.
+  compilers, i386-win32 and x86_64-win64).  Written by tools/gen-exports
+  from exports/table.h; do not edit.
 
   Integers are 32-bit LongInt; texts are zero-terminated PAnsiChar strings
   of 8-bit characters owned by the library (never change or free them); a
@@ -15,6 +15,11 @@
   (the last nearest the return address); the callee removes them.  So every
   entry point, sadouble and sbdouble included, is declared here with its
   parameters in their natural order.
+
+  On Win64 (Free Pascal's x86_64-win64, Delphi's Win64 platform), for the
+  64-bit DLL bin64/FANTOMIO.dll, the compilers take every convention
+  directive below for the one x64 convention, which is the DLL's for every
+  family: the same declarations call it there.
 
   The cdecl names also have decorated aliases (_cea is also
   'P$FANTOMIO_CEA$LONGINT$$LONGINT'); they are the same functions, so they

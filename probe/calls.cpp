@@ -165,9 +165,19 @@ void put_json_arg(char kind, const Arg &a)
 
 /* ---- The DLL ----------------------------------------------------------- */
 
+bool dll_file(const char *path, char out[MAX_PATH])
+{
+    if (strpbrk(path, "/\\:"))
+        return GetFullPathNameA(path, MAX_PATH, out, 0) > 0;
+    return SearchPathA(0, path, 0, MAX_PATH, out, 0) > 0;
+}
+
 void load_dll(const char *path)
 {
-    g_dll = LoadLibraryA(path);
+    /* A path with a folder is made full: the loader would search for a
+       relative one (beside the probe first). */
+    char full[MAX_PATH];
+    g_dll = LoadLibraryA(strpbrk(path, "/\\:") && dll_file(path, full) ? full : path);
     if (g_dll) {
         if (!GetModuleFileNameA(g_dll, g_dll_path, sizeof g_dll_path))
             snprintf(g_dll_path, sizeof g_dll_path, "%s", path);
@@ -176,13 +186,11 @@ void load_dll(const char *path)
     DWORD err = GetLastError();
     char tried[MAX_PATH];
     const char *where = "";
-    if (strpbrk(path, "/\\:")) {
-        if (!GetFullPathNameA(path, sizeof tried, tried, 0))
-            snprintf(tried, sizeof tried, "%s", path);
-    } else if (!SearchPathA(0, path, 0, sizeof tried, tried, 0)) {
+    if (!dll_file(path, tried)) {
         snprintf(tried, sizeof tried, "%s", path);
-        where =
-            " (looked for beside the probe, in the system folders, the current folder and PATH)";
+        if (!strpbrk(path, "/\\:"))
+            where = " (looked for beside the probe, in the system folders, the current folder "
+                    "and PATH)";
     }
     fail_with(EXIT_FAILED, "cannot load %s%s: %s (error %lu)", tried, where,
               system_message(err, tried).c_str(), err);
@@ -194,9 +202,11 @@ void unload_dll()
         FreeLibrary(g_dll);
 }
 
+const void *find_entry(const char *name) { return (const void *)GetProcAddress(g_dll, name); }
+
 const void *entry(const char *name)
 {
-    const void *fn = (const void *)GetProcAddress(g_dll, name);
+    const void *fn = find_entry(name);
     if (!fn)
         fail_with(EXIT_FAILED, "%s has no export %s", g_dll_path, name);
     return fn;

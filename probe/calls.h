@@ -26,9 +26,15 @@ extern char g_dll_path[MAX_PATH]; /* the file actually loaded */
 void load_dll(const char *path);
 void unload_dll();
 
+/* The file that load_dll(path) would load, found without loading it
+   (beside the probe, the system folders, the current folder, PATH);
+   false when there is none. */
+bool dll_file(const char *path, char out[MAX_PATH]);
+
 /* The address of an export of the DLL, by the name it is called by; exit
-   status 1 if the DLL lacks it. */
+   status 1 if the DLL lacks it (find_entry: null). */
 const void *entry(const char *name);
+const void *find_entry(const char *name);
 
 /* "int N, double *VALEUR": the arguments as a host author declares them. */
 std::string declaration(const Export &e);

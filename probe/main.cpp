@@ -15,7 +15,9 @@
  *
  * The parts: arguments and numbers (args), output and JSON (output), the
  * DLL and its calls (calls, rawcall), the device's channels with list,
- * set and get (channels), watch (watch); here the command line, help and
+ * set and get (channels), watch (watch, redraw); the lab's commands, each
+ * run alone: lab check (labcheck), log and log --diff (logread, logtext,
+ * logshow, logdiff), attach (attach); here the command line, help and
  * version.
  */
 #define __USE_MINGW_ANSI_STDIO 1
@@ -29,8 +31,11 @@
 #include <vector>
 
 #include "probe/args.h"
+#include "probe/attach.h"
 #include "probe/calls.h"
 #include "probe/channels.h"
+#include "probe/labcheck.h"
+#include "probe/logs.h"
 #include "probe/output.h"
 #include "probe/watch.h"
 
@@ -113,8 +118,10 @@ Command parse_command(const char *cmd, int argc, const char **argv)
         c.kind = Command::CALL;
     else if (!strcmp(cmd, "help"))
         c.kind = Command::HELP;
+    else if (!strcmp(cmd, "lab") || !strcmp(cmd, "log") || !strcmp(cmd, "attach"))
+        fail("%s runs alone: it takes no \"+\"", cmd);
     else
-        fail("unknown command '%s' (list, watch, set, get, call, help)", cmd);
+        fail("unknown command '%s' (list, watch, set, get, call, help; lab, log, attach)", cmd);
     if (c.kind == Command::HELP) {
         if (argc)
             fail("help takes no arguments, given %d", argc);
@@ -191,6 +198,30 @@ void put_usage()
         "      this text\n"
         "Commands joined by \"+\" run in one process: call stdsad 0 12.5 + call stdrsad 0\n"
         "json output is one object per line.\n"
+        "The lab build's commands (docs/lab.md), each alone on the command line:\n"
+        "  lab check [--format text|json]\n"
+        "      the lab's settings as the lab DLL reads them (the environment, and\n"
+        "      FANTOMIO.lab beside it): those in force or why they are refused; then\n"
+        "      the DLL loaded to confirm.  Exit status 1 for refused settings\n"
+        "  log [--format text|json] [--export NAMES] [--thread T] [--warnings] FILE\n"
+        "      a lab log as a table (seq, time, thread, call -> result, warnings),\n"
+        "      each run apart; --export names exports or operations, separated by\n"
+        "      commas; --warnings: the calls with a warning\n"
+        "  log --diff [--times] [--threads] [--context N] [--max N] A B\n"
+        "      two logs compared run by run, call by call (export, arguments,\n"
+        "      result, warnings; times and threads when asked): the first N (10)\n"
+        "      differences, with N (3) calls around them\n"
+        "      log's exit status: 0 read whole or the same; 1 cut short, a bad line,\n"
+        "      or different; 2 bad usage, a file unopenable or not a lab log, or\n"
+        "      output that cannot be written\n"
+        "  attach [--format text|json]\n"
+        "      the processes that have the lab DLL loaded with FANTOMIO_VIEW=on\n"
+        "  attach PID [--interval MS] [--count N] [--format text|json]\n"
+        "      its live state (outputs, relays, clock, calls, warnings, the last\n"
+        "      calls), every MS milliseconds (1000) as watch does\n"
+        "  attach PID clock freeze|run|set T|step D [--timeout MS] [--format F]\n"
+        "  attach PID reset [--timeout MS] [--format F]\n"
+        "      a command, applied at the host's next call (waited for MS ms, 10000)\n"
         "Arguments: integers in decimal or 0x hex; doubles and singles as C reads them\n"
         "(3.5, -1e300, inf, nan, 0x1p-3) or as bits \"#hex\"; texts as given, \"(null)\"\n"
         "for a null pointer; psad's pointer as the double it points to, or \"(null)\".\n"
@@ -212,8 +243,24 @@ void put_usage()
             put("%s\n", gap.c_str());
 }
 
-/* The probe's version, and the file version from the loaded DLL's
-   version resource. */
+/* The FileDescription of a version resource, in its first translation. */
+std::string description(const void *info)
+{
+    struct Translation {
+        WORD language, codepage;
+    } *t = 0;
+    UINT len = 0;
+    char *text = 0;
+    if (!VerQueryValueA(info, "\\VarFileInfo\\Translation", (void **)&t, &len) || len < sizeof *t)
+        return "";
+    char key[64];
+    snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\FileDescription", t->language,
+             t->codepage);
+    return VerQueryValueA(info, key, (void **)&text, &len) && len ? std::string(text) : "";
+}
+
+/* The probe's version, the file version from the loaded DLL's version
+   resource, and which build it is: the lab build's description says so. */
 void put_version()
 {
     put("%s\n", PROBE_VERSION);
@@ -221,13 +268,17 @@ void put_version()
     std::vector<char> info(size ? size : 1);
     VS_FIXEDFILEINFO *fixed = 0;
     UINT len = 0;
-    if (size && GetFileVersionInfoA(g_dll_path, 0, size, info.data()) &&
-        VerQueryValueA(info.data(), "\\", (void **)&fixed, &len) && len >= sizeof *fixed)
-        put("%s file version %lu.%lu.%lu.%lu\n", g_dll_path, fixed->dwFileVersionMS >> 16,
-            fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
-            fixed->dwFileVersionLS & 0xFFFF);
-    else
+    if (!size || !GetFileVersionInfoA(g_dll_path, 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", (void **)&fixed, &len) || len < sizeof *fixed) {
         put("%s has no version resource\n", g_dll_path);
+        return;
+    }
+    put("%s file version %lu.%lu.%lu.%lu\n", g_dll_path, fixed->dwFileVersionMS >> 16,
+        fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+        fixed->dwFileVersionLS & 0xFFFF);
+    std::string d = description(info.data());
+    put("the %s build (\"%s\")\n", d.find("(lab)") != std::string::npos ? "lab" : "production",
+        d.c_str());
 }
 
 void run(const Command &c)
@@ -271,6 +322,23 @@ int main(int argc, char **argv)
         put_usage();
         flush_out();
         return 0;
+    }
+
+    /* The lab's commands stand alone, and load no DLL but lab check's. */
+    if (!version && i < argc) {
+        const char *cmd = argv[i];
+        int n = argc - i - 1;
+        const char *const *rest = argv + i + 1;
+        bool lab = !strcmp(cmd, "lab"), log = !strcmp(cmd, "log"), attach = !strcmp(cmd, "attach");
+        for (int k = 0; (lab || log || attach) && k < n; ++k)
+            if (!strcmp(rest[k], "+"))
+                fail("%s runs alone: it takes no \"+\"", cmd);
+        if (lab)
+            return lab_command(path ? path : "FANTOMIO.dll", n, rest);
+        if (log)
+            return log_command(n, rest);
+        if (attach)
+            return attach_command(n, rest);
     }
 
     /* Commands separated by "+", all read before any runs. */

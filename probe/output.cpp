@@ -14,6 +14,7 @@
 namespace {
 
 std::string g_out;
+int g_gone_status = 0, g_write_status = EXIT_FAILED;
 
 /* The code point of a well-formed UTF-8 sequence at p and its length; 0
    for anything else. */
@@ -107,12 +108,18 @@ void flush_out()
         if (!WriteFile(h, text.data() + at, chunk, &done, 0) || !done) {
             DWORD err = GetLastError();
             if (reader_gone(err))
-                exit(0);
-            fail_with(EXIT_FAILED, "cannot write the output: %s (error %lu)",
+                exit(g_gone_status);
+            fail_with(g_write_status, "cannot write the output: %s (error %lu)",
                       system_message(err, "").c_str(), err);
         }
         at += done;
     }
+}
+
+void set_output_status(int reader_gone, int write_failed)
+{
+    g_gone_status = reader_gone;
+    g_write_status = write_failed;
 }
 
 void put_json_string(const char *s)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "probe/channels.h"
+#include "probe/redraw.h"
 
 namespace {
 
@@ -86,41 +87,6 @@ void put_sample(const Sample &s, Format f)
     put("}\n");
 }
 
-/* In-place redraw needs a console that takes virtual-terminal sequences.
-   Wine's console takes the mode and reports it set, but writes the
-   sequences out as text; there, as on older consoles and when stdout is a
-   pipe or a file, each sample follows the last. */
-HANDLE g_console;
-DWORD g_console_mode;
-
-BOOL WINAPI restore_console(DWORD)
-{
-    SetConsoleMode(g_console, g_console_mode);
-    return FALSE;
-}
-
-bool start_redraw()
-{
-    const DWORD VT = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode, now;
-    if (!GetConsoleMode(h, &mode))
-        return false;
-    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
-        return false;
-    if (!(mode & VT) && !SetConsoleMode(h, mode | VT))
-        return false;
-    if (!GetConsoleMode(h, &now) || !(now & VT)) {
-        SetConsoleMode(h, mode);
-        return false;
-    }
-    g_console = h;
-    g_console_mode = mode;
-    SetConsoleCtrlHandler(restore_console, TRUE);
-    atexit([] { SetConsoleMode(g_console, g_console_mode); }); /* an exit on a failed write */
-    return true;
-}
-
 long long elapsed_ms(const LARGE_INTEGER &start, const LARGE_INTEGER &freq)
 {
     LARGE_INTEGER now;
@@ -157,16 +123,12 @@ void run_watch(Format f, long interval, long count)
         for (long long now; i > 0 && (now = elapsed_ms(start, freq)) < next;)
             Sleep((DWORD)(next - now));
         Sample s = take_sample(names, reads);
-        if (i > 0 && redraw)
-            put("\x1b[%dA\x1b[J", lines); /* up to the block's start, clear below */
-        else if (i > 0 && f == Format::text)
-            put("\n");
+        if (i > 0 && f == Format::text)
+            put_between_blocks(redraw, lines);
         put_sample(s, f);
         flush_out();
         next = (elapsed_ms(start, freq) / interval + 1) * interval;
     }
-    if (redraw) {
-        SetConsoleMode(g_console, g_console_mode);
-        SetConsoleCtrlHandler(restore_console, FALSE);
-    }
+    if (redraw)
+        stop_redraw();
 }

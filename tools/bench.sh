@@ -2,27 +2,43 @@
 # Builds FANTOMIO.dll, its empty companion BENCHEMPTY.dll and the benchmark
 # host, runs the benchmark under Wine (every figure under each host state),
 # prints the figures and the table of targets and writes bench/results.json
-# and bench/results.md; then the lab build's figures (bench/lab_bench.cpp),
-# in bench/lab-results.md.  With --docs the tables of docs/performance.md and
-# the headline figures of the README are replaced by those of this run.
-# The build folder is build/win32 unless FANTOMIO_BUILD names another.
-#   tools/bench.sh [--docs]
+# and bench/results.md, and the lab build's figures (bench/lab_bench.cpp)
+# into bench/lab-results.md.  With --win64 the same for the 64-bit DLL, against
+# a 64-bit BENCHEMPTY.dll, in the 64-bit Wine prefix, into
+# bench/results-win64.json and bench/results-win64.md.  With --docs the
+# tables of docs/performance.md (those of the 64-bit DLL with --win64) and
+# the headline figures of the README (32-bit) are replaced by those of this
+# run.  The build folders: tools/lib.sh.
+#   tools/bench.sh [--win64] [--docs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
-case ${1:-} in
-  ""|--docs) ;;
-  *) echo "usage: $0 [--docs]" >&2; exit 2 ;;
-esac
-build "$WIN32_BUILD" win32 FANTOMIO BENCHEMPTY fantomio-bench FANTOMIO_lab fantomio-lab-bench >/dev/null
-. tools/wine-env.sh
-wine "$WIN32_BUILD/bench/fantomio-bench.exe" "$WIN32_BUILD/FANTOMIO.dll" \
-  "$WIN32_BUILD/bench/BENCHEMPTY.dll" bench/results.json bench/results.md
-# What the lab build costs a call (docs/lab.md), against the DLL.
-wine "$WIN32_BUILD/bench/fantomio-lab-bench.exe" "$WIN32_BUILD/FANTOMIO.dll" \
-  "$WIN32_BUILD/lab/FANTOMIO.dll" bench/lab-results.md
-echo "written: bench/results.json, bench/results.md, bench/lab-results.md"
-[ "${1:-}" = "--docs" ] || exit 0
+kind=win32 docs=false
+for a in "$@"; do
+  case $a in
+    --win64) kind=win64 ;;
+    --docs) docs=true ;;
+    *) echo "usage: $0 [--win64] [--docs]" >&2; exit 2 ;;
+  esac
+done
+if [ $kind = win64 ]; then
+  dir=$WIN64_BUILD out=bench/results-win64 tables="bench tables 64-bit"
+else
+  dir=$WIN32_BUILD out=bench/results tables="bench tables"
+fi
+build "$dir" $kind FANTOMIO BENCHEMPTY fantomio-bench >/dev/null
+. tools/wine-env.sh $kind
+"$FANTOMIO_WINE" "$dir/bench/fantomio-bench.exe" "$dir/FANTOMIO.dll" \
+  "$dir/bench/BENCHEMPTY.dll" $out.json $out.md
+echo "written: $out.json, $out.md"
+if [ $kind = win32 ]; then
+  # What the lab build costs a call (docs/lab.md), against the DLL.
+  build "$dir" win32 FANTOMIO_lab fantomio-lab-bench >/dev/null
+  "$FANTOMIO_WINE" "$dir/bench/fantomio-lab-bench.exe" "$dir/FANTOMIO.dll" \
+    "$dir/lab/FANTOMIO.dll" bench/lab-results.md
+  echo "written: bench/lab-results.md"
+fi
+$docs || exit 0
 
 # The README's headline: these rows of the first table, and how many of the
 # targets of both tables were met.
@@ -38,7 +54,11 @@ replace() {
     END { if (!found) exit 1 }' "$1" >"$1.new" || { rm -f "$1.new"; echo "$1: no $2 markers" >&2; exit 1; }
   mv "$1.new" "$1"
 }
-replace docs/performance.md "bench tables" bench/results.md
+replace docs/performance.md "$tables" $out.md
+if [ $kind = win64 ]; then
+  echo "docs/performance.md: the 64-bit DLL's benchmark tables replaced"
+  exit 0
+fi
 replace docs/performance.md "lab bench tables" bench/lab-results.md
 headline=$(mktemp)
 trap 'rm -f "$headline"' EXIT

@@ -2,6 +2,7 @@
  * Writes what the export table decides, so that nothing a host reads can
  * drift from the entry points:
  *   gen-exports def     the module definition (exports/fantomio.def)
+ *   gen-exports def64   that of the 64-bit DLL (exports/fantomio64.def)
  *   gen-exports implib  the module definition of the GNU import library
  *                       (exports/fantomio-implib.def)
  *   gen-exports msvc    the same without the register family, for
@@ -239,6 +240,22 @@ std::string aliased_families(bool prefixes)
     return listed(t);
 }
 
+/* The 64-bit DLL's one convention (exports/x64.h), in words. */
+std::string x64_rules()
+{
+    std::vector<std::string> ints(std::begin(x64::INT_REGISTERS), std::end(x64::INT_REGISTERS));
+    std::vector<std::string> fps(std::begin(x64::FP_REGISTERS), std::end(x64::FP_REGISTERS));
+    static const char *const NUMBERS[] = {"no", "one", "two", "three", "four"};
+    static_assert(std::size(x64::INT_REGISTERS) == std::size(x64::FP_REGISTERS) &&
+                  std::size(x64::INT_REGISTERS) < std::size(NUMBERS));
+    return std::string("the first ") + NUMBERS[ints.size()] + " arguments by position in " +
+           listed(ints, ", ") + " (integers and pointers) or " + listed(fps, ", ") +
+           " (doubles and singles), the others on the stack; the caller removes them; "
+           "results: integers and pointers in " +
+           x64::RESULT_REGISTER + ", doubles and singles in " + x64::FP_RESULT_REGISTER +
+           " (a double bit for bit, a signalling NaN too)";
+}
+
 /* ---- Module definitions -------------------------------------------------- */
 
 void write_def()
@@ -251,6 +268,28 @@ void write_def()
         std::string a = alias_of(e);
         if (!a.empty())
             printf("  %s = x_%s\n", a.c_str(), e.name);
+    }
+}
+
+/* The 64-bit DLL: each name exported at its function's entry point. */
+const Export &function64_of(const Export &e)
+{
+    if (const Export *f = function64(e))
+        return *f;
+    die(std::string(e.name) + ": no form of the stem " + e.stem +
+        " in the C convention (so 1) that calls " + e.op);
+}
+
+void write_def64()
+{
+    printf("; FANTOMIO.dll exports, 64-bit. Written by tools/gen-exports from exports/table.h.\n");
+    printf("LIBRARY FANTOMIO.dll\nEXPORTS\n");
+    for (const Export &e : EXPORTS)
+        printf("  %s = x_%s\n", e.name, function64_of(e).name);
+    for (const Export &e : EXPORTS) {
+        std::string a = alias_of(e);
+        if (!a.empty())
+            printf("  %s = x_%s\n", a.c_str(), function64_of(e).name);
     }
 }
 
@@ -365,9 +404,19 @@ void write_md()
     printf("\n%s%s%s`libfantomio.so` exports the cdecl names and the parameter-text entry points, "
            "in the platform's C convention.\n\n",
            alias_note.c_str(), gap_sentences(code).c_str(), gaps ? " " : "");
+    printf("%s\n\n",
+           ("The 64-bit FANTOMIO.dll (`bin64/`) exports every name of the table, decorated "
+            "aliases included, in the one convention of 64-bit Windows for every family: " +
+            x64_rules() +
+            ". The names of an operation are one function there, so every compiler calls every "
+            "family and each takes its arguments in the order the table gives; no export pops "
+            "bytes. Values, texts and the lifetimes of what a result points to are those of the "
+            "32-bit DLL; only a double result differs, coming back bit for bit where the "
+            "32-bit DLL's x87 return quiets a signalling NaN.")
+               .c_str());
     printf("## Every export\n\n");
-    printf("Bytes popped: what the called function removes from the stack when it returns "
-           "(cdecl: the caller removes them).\n\n");
+    printf("Bytes popped: what the called function of the 32-bit DLL removes from the stack "
+           "when it returns (cdecl: the caller removes them).\n\n");
     printf("What it does: N is a channel number, X a channel number as a double, *rounded* to the "
            "nearest whole number (ties to even), or as a text *read as a number* (a text that is "
            "not a number, and a null pointer, read as 0). A channel the device does not have "
@@ -534,10 +583,15 @@ std::string reversed_note(const Block &b)
            " take them in their natural order.";
 }
 
-/* One declaration of the header. */
-void h_decl(const Export &e, bool portable)
+/* One declaration of the header; x64: in the 64-bit part, where every
+   family is the one x64 convention and takes its arguments in order. */
+void h_decl(const Export &e, bool portable, bool x64 = false)
 {
     std::string name = e.name, ret = c_type(e.result);
+    if (x64) {
+        printf("%s%s%s;\n", ret.c_str(), e.name, c_params(e, false).c_str());
+        return;
+    }
     if (e.family == shapes::REG) {
         bool rev = reg_reversed(e);
         printf("FANTOMIO_REGISTER(\"%s\") %s%s%s%s;%s\n", instead_of(e).c_str(), ret.c_str(),
@@ -551,8 +605,9 @@ void h_decl(const Export &e, bool portable)
 }
 
 /* The inline helpers that call a reversed register-family name with its
-   arguments in their natural order. */
-void h_reversed_helpers()
+   arguments in their natural order; in the 64-bit part (x64), where the
+   name takes them so, the same helpers, for code that builds for both. */
+void h_reversed_helpers(bool x64 = false)
 {
     std::vector<const Export *> rev;
     for (const Export &e : EXPORTS)
@@ -560,6 +615,17 @@ void h_reversed_helpers()
             rev.push_back(&e);
     if (rev.empty())
         return;
+    if (x64) {
+        printf("\n");
+        for (const Export *e : rev) {
+            std::string call;
+            for (const std::string &n : arg_names(*e))
+                call += (call.empty() ? "" : ", ") + lower(n);
+            printf("FANTOMIO_INLINE %sfantomio_%s%s { return %s(%s); }\n", c_type(e->result),
+                   e->name, c_params(*e, false).c_str(), e->name, call.c_str());
+        }
+        return;
+    }
     printf("\n#if !defined(_MSC_VER)\n");
     for (const Export *e : rev) {
         std::vector<std::string> n = arg_names(*e);
@@ -586,14 +652,15 @@ void h_comment(const std::string &text, bool block)
 }
 
 /* The declarations of one part of the header: rows of family f (and, in
-   the portable part, every row libfantomio.so has). */
-void h_part(Family f, bool portable)
+   the portable part, every row libfantomio.so has); x64: in the 64-bit
+   part. */
+void h_part(Family f, bool portable, bool x64 = false)
 {
     for (const Block &b : BLOCKS) {
         std::string text = f == shapes::CDC   ? b.cdecl_text
                            : f == shapes::STD ? b.stdcall_text
                                               : b.register_text;
-        if (f == shapes::REG)
+        if (f == shapes::REG && !x64)
             text += reversed_note(b);
         bool any = false;
         for (const Export &e : EXPORTS) {
@@ -603,10 +670,10 @@ void h_part(Family f, bool portable)
             if (!any)
                 h_comment(text, false);
             any = true;
-            h_decl(e, portable);
+            h_decl(e, portable, x64);
         }
         if (any && f == shapes::REG && !reversed_note(b).empty())
-            h_reversed_helpers();
+            h_reversed_helpers(x64);
     }
 }
 
@@ -628,10 +695,11 @@ void write_h()
  * from exports/table.h; do not edit.
  *
  * Link with the import library (libFANTOMIO.dll.a for MinGW GCC and Clang,
- * FANTOMIO.lib for MSVC) or load the DLL and declare pointers of these
- * types.  On Linux the same header declares what libfantomio.so exports:
- * the cdecl family and the parameter-text entry points, in the platform's
- * own C convention.
+ * FANTOMIO.lib for MSVC; lib/ for 32-bit hosts, lib64/ for 64-bit ones,
+ * whose DLL is bin64/FANTOMIO.dll) or load the DLL and declare pointers of
+ * these types.  On Linux the same header declares what libfantomio.so
+ * exports: the cdecl family and the parameter-text entry points, in the
+ * platform's own C convention.
  *
  * Integers are signed 32-bit; texts are zero-terminated 8-bit strings owned
  * by the library (never change or free them); a channel the device does
@@ -645,12 +713,12 @@ void write_h()
 #define FANTOMIO_NO_CHANNEL_INT 777
 #define FANTOMIO_NO_CHANNEL_REAL (-777.0)
 
-/* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on Windows, named even
-   where cdecl is the default, so that a host compiled with another default
-   convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names that -mrtd
-   leaves undecorated) still calls them right; Linux has one C convention
-   only. */
-#if defined(_WIN32)
+/* FANTOMIO_STD, FANTOMIO_CDECL: stdcall and cdecl on 32-bit Windows, named
+   even where cdecl is the default, so that a host compiled with another
+   default convention (/Gz, -mrtd: libFANTOMIO.dll.a also has the names
+   that -mrtd leaves undecorated) still calls them right; 64-bit Windows
+   and Linux have one C convention only. */
+#if defined(_WIN32) && !defined(_WIN64)
 #define FANTOMIO_STD __stdcall
 #define FANTOMIO_CDECL __cdecl
 #else
@@ -675,7 +743,23 @@ extern "C" {
                .c_str());
     h_comment(h_family_text(shapes::CDC, {}), true);
     h_part(shapes::CDC, true);
-    printf("\n#if defined(_WIN32)\n");
+    printf("\n#if defined(_WIN64)\n");
+    h_comment("64-bit Windows (bin64/FANTOMIO.dll): every family in the one x64 convention, " +
+                  x64_rules() +
+                  ".  The names of an operation are one function, so every compiler calls "
+                  "every family, MSVC included, and each takes its arguments in the order "
+                  "declared, " +
+                  reversed_names() + " too (" + reversed_names("fantomio_") +
+                  " stay for code that builds for both).",
+              true);
+    for (Family f : {shapes::STD, shapes::REG}) {
+        std::string gap = gap_sentence(f);
+        h_comment(upper_first(family_word(f)) + " family (" + names_of(f, as_is) + ")." +
+                      (gap.empty() ? "" : "  " + gap),
+                  false);
+        h_part(f, false, true);
+    }
+    printf("\n#elif defined(_WIN32)\n");
     h_comment(h_family_text(shapes::STD, {shapes::CDC}), true);
     h_part(shapes::STD, false);
     printf("\n/*\n%s\n", wrap(h_family_text(shapes::REG, {shapes::CDC, shapes::STD}) +
@@ -787,6 +871,10 @@ void write_pas()
                       rules_of(shapes::REG, {}, false) + ".  So every entry point, " +
                       reversed_names() +
                       " included, is declared here with its parameters in their natural order.";
+    std::string win64 = "On Win64 (Free Pascal's x86_64-win64, Delphi's Win64 platform), for the "
+                        "64-bit DLL bin64/FANTOMIO.dll, the compilers take every convention "
+                        "directive below for the one x64 convention, which is the DLL's for "
+                        "every family: the same declarations call it there.";
     std::string aliases = "The " + aliased_families(false) +
                           " names also have decorated aliases (" + a.name + " is also '" +
                           alias_of(a) +
@@ -794,13 +882,15 @@ void write_pas()
     printf(R"({
   fantomio.pas: every entry point of FANTOMIO.dll, the driver of the
   "Appareil fictif", for Pascal hosts (Free Pascal and Delphi-style
-  compilers, i386-win32).  Written by tools/gen-exports from
-  exports/table.h; do not edit.
+  compilers, i386-win32 and x86_64-win64).  Written by tools/gen-exports
+  from exports/table.h; do not edit.
 
   Integers are 32-bit LongInt; texts are zero-terminated PAnsiChar strings
   of 8-bit characters owned by the library (never change or free them); a
   channel the device does not have answers FANTOMIO_NO_CHANNEL_INT,
   FANTOMIO_NO_CHANNEL_REAL or ''.
+
+%s
 
 %s
 
@@ -819,7 +909,8 @@ type
   PDouble = ^Double;
   PSingle = ^Single;
 )",
-           wrap(reg, " ", " ").c_str(), wrap(aliases, " ", " ").c_str());
+           wrap(reg, " ", " ").c_str(), wrap(win64, " ", " ").c_str(),
+           wrap(aliases, " ", " ").c_str());
     for (int i = 0; i < 3; ++i) {
         Family f = (Family)i;
         std::string gap = gap_sentence(f);
@@ -920,7 +1011,7 @@ int main(int argc, char **argv)
 {
     // clang-format off
     static const struct { const char *kind; void (*write)(); } KINDS[] = {
-        {"def", write_def}, {"implib", [] { write_implib(false); }},
+        {"def", write_def}, {"def64", write_def64}, {"implib", [] { write_implib(false); }},
         {"msvc", [] { write_implib(true); }}, {"md", write_md}, {"h", write_h},
         {"pas", write_pas}, {"py", write_py},
     };
@@ -936,6 +1027,6 @@ int main(int argc, char **argv)
     } catch (int) {
         return 1;
     }
-    fprintf(stderr, "usage: gen-exports def|implib|msvc|md|h|pas|py\n");
+    fprintf(stderr, "usage: gen-exports def|def64|implib|msvc|md|h|pas|py\n");
     return 2;
 }

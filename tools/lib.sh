@@ -7,9 +7,10 @@ export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 FANTOMIO_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}"
 JOBS=$(nproc 2>/dev/null || echo 2)
 # The build folders of the scripts that take one (bench, soak, profile,
-# diff-long): FANTOMIO_BUILD names another win32 build, FANTOMIO_NATIVE
-# another native one.
+# diff-long): FANTOMIO_BUILD names another win32 build, FANTOMIO_BUILD64
+# another win64 one, FANTOMIO_NATIVE another native one.
 WIN32_BUILD=${FANTOMIO_BUILD:-build/win32}
+WIN64_BUILD=${FANTOMIO_BUILD64:-build/win64}
 NATIVE_BUILD=${FANTOMIO_NATIVE:-build/native}
 
 # installed PACKAGE: whether the Debian package is installed.
@@ -29,7 +30,7 @@ install_missing() {
     $(printf '%s\n' "${need[@]}" | sort -u) >/dev/null
 }
 
-# build DIR win32|native|fuzz [TARGET...]: configures DIR once (a folder
+# build DIR win32|win64|native|fuzz [TARGET...]: configures DIR once (a folder
 # already configured keeps its settings) and builds the targets, or all.
 build() {
   local dir=$1 kind=$2 args=()
@@ -37,6 +38,7 @@ build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     case $kind in
       win32) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
+      win64) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
       fuzz) args=(-DFANTOMIO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang) ;;
     esac
   fi

@@ -5,9 +5,11 @@ pip installs both without building anything and without writing into the
 package.  Name, summary and Python versions come from pyproject.toml, the
 version from fantomio/_version.py; the same inputs give the same bytes.
 
-usage: make-wheel.py MODULE_DIR LIBRARY PLATFORM OUT_DIR
+usage: make-wheel.py MODULE_DIR PLATFORM OUT_DIR LIBRARY[=PATH]...
 MODULE_DIR holds pyproject.toml and fantomio/; PLATFORM is the wheel's
-platform tag (win32, linux_x86_64).  Prints the wheel's path.
+platform tag, or several joined by dots (linux_x86_64, win32.win_amd64);
+each LIBRARY goes into the module's folder, at PATH inside it when given
+(bin64/FANTOMIO.dll).  Prints the wheel's path.
 """
 import base64
 import hashlib
@@ -21,10 +23,11 @@ EPOCH = (1980, 1, 1, 0, 0, 0)   # every member's date: the bytes depend on the i
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 5:
         print(next(l for l in __doc__.splitlines() if l.startswith("usage:")), file=sys.stderr)
         return 2
-    module_dir, library, platform, out_dir = sys.argv[1:5]
+    module_dir, platform, out_dir = sys.argv[1:4]
+    libraries = [a.partition("=") for a in sys.argv[4:]]
     project = tomllib.load(open(os.path.join(module_dir, "pyproject.toml"), "rb"))["project"]
     name = project["name"]
     version_py = open(os.path.join(module_dir, name, "_version.py"), encoding="utf-8").read()
@@ -37,7 +40,9 @@ def main():
     for f in sorted(os.listdir(package)):
         if f.endswith(".py"):
             members.append((f"{name}/{f}", open(os.path.join(package, f), "rb").read(), 0o644))
-    members.append((f"{name}/{os.path.basename(library)}", open(library, "rb").read(), 0o755))
+    for library, _, inside in libraries:
+        members.append((f"{name}/{inside or os.path.basename(library)}",
+                        open(library, "rb").read(), 0o755))
     members.append((f"{info}/METADATA", (
         "Metadata-Version: 2.1\n"
         f"Name: {name}\n"
@@ -47,8 +52,8 @@ def main():
     members.append((f"{info}/WHEEL", (
         "Wheel-Version: 1.0\n"
         "Generator: fantomio tools/make-wheel.py\n"
-        "Root-Is-Purelib: true\n"
-        f"Tag: {tag}\n").encode(), 0o644))
+        "Root-Is-Purelib: true\n" +
+        "".join(f"Tag: py3-none-{p}\n" for p in platform.split("."))).encode(), 0o644))
     record = ""
     for path, data, _ in members:
         digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()

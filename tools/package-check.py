@@ -20,16 +20,29 @@ COMMON = ["include/fantomio.h", "lib/cmake/FANTOMIO/FANTOMIOConfig.cmake",
           "docs/exports.md", "docs/device.md", "docs/examples.md", "docs/windows.md",
           "docs/linux.md", "docs/lab.md", "README.md"]
 LAYOUT = {
-    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll", "bin/fantomio-probe.exe",
-                       "pascal/fantomio.pas",
-                       "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib", "lib/FANTOMIO.def"],
+    "win32": COMMON + ["bin/FANTOMIO.dll", "bin/fantomio-probe.exe", "pascal/fantomio.pas",
+                       "bin/lab/FANTOMIO.dll", "lib/libFANTOMIO.dll.a", "lib/FANTOMIO.lib",
+                       "lib/FANTOMIO.def",
+                       "bin64/FANTOMIO.dll", "lib64/libFANTOMIO.dll.a", "lib64/FANTOMIO.lib",
+                       "lib/pkgconfig/fantomio64.pc"],
     "linux": COMMON + ["lib/libfantomio.so", "lib/lab/libfantomio.so"],
 }
-# The library, of which the Python module's wheel holds a copy.
-LIBRARY = {"win32": "bin/FANTOMIO.dll", "linux": "lib/libfantomio.so"}
+# The libraries, of which the Python module's wheel holds copies: {path in
+# the package: path in the wheel}.
+LIBRARIES = {"win32": {"bin/FANTOMIO.dll": "fantomio/FANTOMIO.dll",
+                       "bin64/FANTOMIO.dll": "fantomio/bin64/FANTOMIO.dll"},
+             "linux": {"lib/libfantomio.so": "fantomio/libfantomio.so"}}
+# The DLLs, whose version resources carry the version, and each one's
+# description: the lab and 64-bit builds say so.
+DLLS = {"win32": {"bin/FANTOMIO.dll": "Appareil fictif",
+                  "bin/lab/FANTOMIO.dll": "Appareil fictif (lab)",
+                  "bin64/FANTOMIO.dll": "Appareil fictif (64 bits)"},
+        "linux": {}}
 # The wheel python/fantomio-<version>-py3-none-<platform>.whl holds these
-# and the library beside them.
+# and the libraries.
 WHEEL_HOLDS = ["fantomio/__init__.py", "fantomio/_exports.py", "fantomio/_version.py"]
+# The wheel's platform tags: both Windows Pythons.
+WINDOWS_PLATFORM = "win32.win_amd64"
 
 
 def members(path):
@@ -53,7 +66,7 @@ def dll_versions(data):
         fms, fls, pms, pls = struct.unpack_from("<4I", data, at + 8)
         found["fixed file version"] = f"{fms >> 16}.{fms & 0xFFFF}.{fls >> 16}.{fls & 0xFFFF}"
         found["fixed product version"] = f"{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}"
-    for key in ("FileVersion", "ProductVersion"):
+    for key in ("FileVersion", "ProductVersion", "FileDescription"):
         k = (key + "\0").encode("utf-16-le")
         at = data.find(k)
         if at < 0:
@@ -70,16 +83,16 @@ def dll_versions(data):
 
 def wheel_parts(files, kind, top):
     """What is wrong with the package's wheel, the versions it carries as
-    (part, version) pairs, and (its name for the library, the library's
-    bytes) or None."""
+    (part, version) pairs, and {path in the package: (the wheel's name for
+    its copy, the copy's bytes)} of the libraries it holds."""
     wheels = [f for f in files if re.fullmatch(r"python/[^/]+\.whl", f)]
     if len(wheels) != 1:
-        return [f"python/ holds {len(wheels)} wheels of the module, not one"], [], None
+        return [f"python/ holds {len(wheels)} wheels of the module, not one"], [], {}
     (path,) = wheels
-    platform = "win32" if kind == "win32" else "linux_" + top.rsplit("-linux-", 1)[1]
+    platform = WINDOWS_PLATFORM if kind == "win32" else "linux_" + top.rsplit("-linux-", 1)[1]
     m = re.fullmatch(r"python/fantomio-(.+)-py3-none-(.+)\.whl", path)
     if not m:
-        return [f"{path} is not the name of the module's wheel"], [], None
+        return [f"{path} is not the name of the module's wheel"], [], {}
     wrong, seen = [], [(f"{path} (its name)", m.group(1))]
     if m.group(2) != platform:
         wrong.append(f"{path} is for {m.group(2)}, not {platform}")
@@ -87,9 +100,10 @@ def wheel_parts(files, kind, top):
         with zipfile.ZipFile(io.BytesIO(files[path])) as z:
             inside = {i.filename: z.read(i) for i in z.infolist() if not i.is_dir()}
     except zipfile.BadZipFile:
-        return wrong + [f"{path} is not a zip archive"], seen, None
-    library = "fantomio/" + os.path.basename(LIBRARY[kind])
-    wrong += [f"{path}: {f} is missing" for f in WHEEL_HOLDS + [library] if f not in inside]
+        return wrong + [f"{path} is not a zip archive"], seen, {}
+    libraries = LIBRARIES[kind]
+    wrong += [f"{path}: {f} is missing" for f in WHEEL_HOLDS + list(libraries.values())
+              if f not in inside]
     metadata = [f for f in inside if f.endswith(".dist-info/METADATA")]
     text = lambda f: inside[f].decode("utf-8", "replace")
     for part, pattern in [("fantomio/_version.py", r'__version__ = "([^"]*)"')] + \
@@ -99,7 +113,8 @@ def wheel_parts(files, kind, top):
             seen.append((f"{path}: {part}", v.group(1) if v else "no version"))
     if not metadata:
         wrong.append(f"{path}: no .dist-info/METADATA")
-    return wrong, seen, (f"{path}: {library}", inside[library]) if library in inside else None
+    return wrong, seen, {lib: (f"{path}: {copy}", inside[copy])
+                         for lib, copy in libraries.items() if copy in inside}
 
 
 def four(version):
@@ -136,6 +151,7 @@ def main():
     for part, pattern in (("lib/cmake/FANTOMIO/FANTOMIOConfigVersion.cmake",
                            r'set\(PACKAGE_VERSION "([^"]*)"\)'),
                           ("lib/pkgconfig/fantomio.pc", r"(?m)^Version: *(\S*)"),
+                          ("lib/pkgconfig/fantomio64.pc", r"(?m)^Version: *(\S*)"),
                           ("README.md", r"^# FANTOMIO (\S+) ")):
         if part in files:
             v = re.search(pattern, text(part))
@@ -144,18 +160,27 @@ def main():
         # The probe's -V text, "fantomio-probe 1.0.0", stands whole in it.
         v = re.search(rb"fantomio-probe (\d[0-9.]*)\0", files["bin/fantomio-probe.exe"])
         seen.append(("bin/fantomio-probe.exe", v.group(1).decode() if v else "no version", want))
-    for dll in ("bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll"):
-        if kind != "win32" or dll not in files:
+    for dll, description in DLLS[kind].items():
+        if dll not in files:
             continue
         found = dll_versions(files[dll])
         for what in ("fixed file version", "fixed product version",
                      "string FileVersion", "string ProductVersion"):
             seen.append((f"{dll} ({what})", found.get(what, "none"), four(want)))
+        seen.append((f"{dll} (its description)", found.get("string FileDescription", "none"),
+                     description))
     wrong += [f"{part} says {got}, want {expect}" for part, got, expect in seen if got != expect]
 
-    lib = LIBRARY[kind]
-    if lib in files and wheel_library is not None and files[lib] != wheel_library[1]:
-        wrong.append(f"{wheel_library[0]} is not the same file as {lib}")
+    # The lab build exports its control functions; the product never.
+    lab_libraries = {"win32": ("bin/FANTOMIO.dll", "bin/lab/FANTOMIO.dll"),
+                     "linux": ("lib/libfantomio.so", "lib/lab/libfantomio.so")}[kind]
+    for path, lab in zip(lab_libraries, (False, True)):
+        if path in files and (b"fantomio_lab_status\0" in files[path]) != lab:
+            wrong.append(f"{path} {'lacks' if lab else 'has'} the lab's control functions")
+
+    for lib, (name, copy) in wheel_library.items():
+        if lib in files and files[lib] != copy:
+            wrong.append(f"{name} is not the same file as {lib}")
 
     if wrong:
         print(f"package: {base} is not a release of version {want}:")

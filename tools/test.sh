@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
-# native unit and differential tests, the win32 hosts under Wine, and a
-# short fuzzing run; then checks that the tests left the checkout as they
-# found it.  Ends with one line "N passed, N failed".
+# native unit and differential tests, the win32 and win64 hosts under Wine,
+# and a short fuzzing run; then checks that the tests left the checkout as
+# they found it.  Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/lib.sh
@@ -14,6 +14,12 @@ fi
 tools/install-deps.sh --test || exit 1
 tools/build.sh --native || exit 1
 . tools/wine-env.sh
+# One Wine server per prefix for the whole run, kept 30 s after its last
+# client: a test started just as the server of the one before shuts down
+# is refused ("Connection reset by peer").  A server already up is left.
+for arch in win32 win64; do
+  (. tools/wine-env.sh $arch && wineserver -p30 2>/dev/null) || true
+done
 
 passed=0 failed=0
 tally() {   # tally LOG: add up one ctest run
@@ -26,7 +32,7 @@ tally() {   # tally LOG: add up one ctest run
   passed=$((passed + t - f)); failed=$((failed + f))
 }
 log=$(mktemp -d)
-for b in native win32; do
+for b in native win32 win64; do
   echo "== $b tests"
   (cd build/$b && ctest --output-on-failure -j"$JOBS") 2>&1 | tee "$log/$b"
   tally "$log/$b"

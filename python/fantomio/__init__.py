@@ -1,7 +1,8 @@
 """FANTOMIO from Python: the driver of the "Appareil fictif" through ctypes.
 
-The library is FANTOMIO.dll on Windows, a 32-bit DLL that only a 32-bit
-Python can load, or libfantomio.so on Linux.  Every operation that the
+The library is FANTOMIO.dll on Windows, the 32-bit DLL for a 32-bit
+Python or the 64-bit one (bin64/FANTOMIO.dll) for a 64-bit Python, or
+libfantomio.so on Linux.  Every operation that the
 platform's library exports is a function of this module, named as the
 device names it (the export's name without its family: ``ea`` for stdea and
 _cea, ``pead`` for pstdead):
@@ -22,8 +23,9 @@ texts read as UTF-8).  A channel the device does not have answers 777,
 function of each operation calls its cdecl export, or its stdcall one where
 there is no cdecl form.
 
-The library is looked for in FANTOMIO_LIBRARY (a path), then beside this
-module (where a release package puts it), then on the loader's own path.
+The library is looked for in FANTOMIO_LIBRARY (a path), then in this
+module's folder (where a release package puts it), then on the loader's
+own path.
 Without one, importing works and the first call of an operation raises
 FantomioError, saying why and what to do; ``load(path)`` loads another.
 """
@@ -49,33 +51,37 @@ class FantomioError(OSError):
     platform or this Python."""
 
 
+# The library of each platform and process width, as a path inside this
+# module's folder ("/" between folders).
+_LIBRARY_FILES = {("Windows", 32): "FANTOMIO.dll", ("Windows", 64): "bin64/FANTOMIO.dll",
+                  ("Linux", 32): "libfantomio.so", ("Linux", 64): "libfantomio.so"}
+
+
 def library_file(system=None, bits=None):
-    """The file name of the FANTOMIO library for a platform.
+    """The FANTOMIO library for a platform, as its path inside this module's
+    folder: "FANTOMIO.dll" for a 32-bit Windows Python, "bin64/FANTOMIO.dll"
+    (the 64-bit DLL) for a 64-bit one, "libfantomio.so" on Linux.
 
     system is a name as platform.system() gives it ("Windows", "Linux"),
     bits the width of the Python process (32 or 64); both default to those
     of the running Python.  Raises FantomioError where no FANTOMIO library
-    can be loaded: on a 64-bit Windows Python, or on another system.
+    can be loaded: on another system, or a process of another width.
     """
     system = _platform.system() if system is None else system
     bits = _struct.calcsize("P") * 8 if bits is None else bits
-    if system == "Windows":
-        if bits != 32:
-            raise FantomioError(
-                f"FANTOMIO.dll is a 32-bit DLL and this Python is {bits}-bit: a {bits}-bit "
-                "process cannot load it. Run the module under a 32-bit Python for Windows.")
-        return "FANTOMIO.dll"
-    if system == "Linux":
-        return "libfantomio.so"
-    raise FantomioError(
-        f"FANTOMIO has no library for {system}: FANTOMIO.dll is for 32-bit Windows, "
-        "libfantomio.so for Linux.")
+    if system not in ("Windows", "Linux"):
+        raise FantomioError(
+            f"FANTOMIO has no library for {system}: FANTOMIO.dll is for 32-bit and 64-bit "
+            "Windows, libfantomio.so for Linux.")
+    if (system, bits) not in _LIBRARY_FILES:
+        raise FantomioError(f"FANTOMIO has no library for a {bits}-bit process on {system}.")
+    return _LIBRARY_FILES[system, bits]
 
 
 def library_path(system=None, bits=None):
     """Where the library is loaded from: FANTOMIO_LIBRARY if it is set, else
-    the library beside this module if it is there, else its bare file name
-    (for the loader's own search path)."""
+    library_file() in this module's folder if it is there, else the file's
+    bare name (for the loader's own search path)."""
     name = library_file(system, bits)
     given = _os.environ.get("FANTOMIO_LIBRARY")
     if given:
@@ -83,8 +89,8 @@ def library_path(system=None, bits=None):
             raise FantomioError(f"FANTOMIO_LIBRARY is {given!r}, which is not a file: "
                                 f"set it to the path of {name}.")
         return given
-    beside = _os.path.join(_os.path.dirname(_os.path.abspath(__file__)), name)
-    return beside if _os.path.isfile(beside) else name
+    inside = _os.path.join(_os.path.dirname(_os.path.abspath(__file__)), *name.split("/"))
+    return inside if _os.path.isfile(inside) else name.split("/")[-1]
 
 
 # Argument and result types of the export table: ctypes type (named by the

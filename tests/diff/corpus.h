@@ -39,6 +39,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures/known.h"
@@ -80,17 +81,24 @@ inline Case case_of(const std::string &line)
     return c;
 }
 
-/* Every case of a file (opened as bytes: no line-end or end-of-file
-   translation on Windows). */
-inline std::vector<Case> read(const std::string &path)
+/* Each case of a file in turn, given to f as it is read, so that a corpus
+   of millions of cases is never held whole (the file opened as bytes: no
+   line-end or end-of-file translation on Windows). */
+template <class F> void for_each_case(const std::string &path, F f)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("corpus: cannot read " + path);
-    std::vector<Case> v;
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#')
-            v.push_back(case_of(line));
+            f(case_of(line));
+}
+
+/* Every case of a file. */
+inline std::vector<Case> read(const std::string &path)
+{
+    std::vector<Case> v;
+    for_each_case(path, [&](Case c) { v.push_back(std::move(c)); });
     return v;
 }
 

@@ -24,6 +24,12 @@ static bool is_fp_code(DWORD code)
    floating-point state that a context may carry. */
 static void mask_all(CONTEXT *c)
 {
+#if defined(__x86_64__)
+    c->FltSave.ControlWord |= 0x3F;
+    c->FltSave.StatusWord &= ~0x80FFu;
+    c->FltSave.MxCsr = (c->FltSave.MxCsr | 0x1F80) & ~0x3Fu;
+    c->MxCsr = c->FltSave.MxCsr;
+#else
     c->FloatSave.ControlWord |= 0x3F;
     c->FloatSave.StatusWord &= ~0x80FFu;
     if ((c->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
@@ -40,6 +46,7 @@ static void mask_all(CONTEXT *c)
         memcpy(fx + 2, &fsw, 2);
         memcpy(fx + 24, &mx, 4);
     }
+#endif
 }
 
 bool fix_fp_fault(EXCEPTION_POINTERS *x)

@@ -32,7 +32,7 @@ void extended_of_double(uint64_t d, uint8_t out[10])
     uint64_t m;
     uint16_t se;
     if (ef == 0x7FF) {
-        m = (1ull << 63) | (frac << 11) | (frac ? 1ull << 62 : 0);
+        m = (1ull << 63) | (frac << 11);
         se = sign | 0x7FFF;
     } else if (ef == 0 && frac == 0) {
         m = 0;

@@ -1,8 +1,9 @@
 /*
- * Test harness for win32 hosts that load FANTOMIO.dll: checks that count
- * and say what failed, the raw call of probe/rawcall.h, access to the x87
- * and SSE control and status registers, the bits of values and those of
- * the special values (NaNs, infinities, denormals, -0.0).
+ * Test harness for the hosts that load FANTOMIO.dll: checks that count and
+ * say what failed, the raw call of probe/rawcall.h (tests/host64/call.h in
+ * a 64-bit host), access to the x87 and SSE control and status registers,
+ * the bits of values and those of the special values (NaNs, infinities,
+ * denormals, -0.0).
  */
 #ifndef FANTOMIO_TESTS_HOST_HARNESS_H
 #define FANTOMIO_TESTS_HOST_HARNESS_H
@@ -15,7 +16,11 @@
 
 #include <string>
 
+#if defined(__x86_64__)
+#include "tests/host64/call.h"
+#else
 #include "probe/rawcall.h"
+#endif
 
 extern int g_passed, g_failed;
 extern const char *g_context; /* printed with every failure */
@@ -87,12 +92,25 @@ static inline float fval(uint32_t b)
     return f;
 }
 
+/* A double result as a host reads it: the 32-bit DLL returns it on the
+   x87, whose load quiets a signalling NaN; the 64-bit DLL returns it in
+   XMM0 bit for bit. */
+constexpr uint64_t returned(uint64_t d)
+{
+#if defined(__x86_64__)
+    return d;
+#else
+    bool nan = (d & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
+    return nan ? d | 0x0008000000000000ull : d;
+#endif
+}
+
 /* Bits of the special values the tests pass and expect. */
 // clang-format off
 const uint64_t QNAN    = 0x7FF8000000000000ull; /* the default quiet NaN */
 const uint64_t NQNAN   = 0xFFF8000000000000ull;
 const uint64_t SNAN_D  = 0x7FF0000000000001ull; /* signalling */
-const uint64_t SNAN_Q  = 0x7FF8000000000001ull; /* SNAN_D made quiet */
+const uint64_t SNAN_Q  = returned(SNAN_D);     /* SNAN_D read back as a result */
 const uint64_t NSNAN_D = 0xFFF4000000000000ull; /* signalling, negative, another payload */
 const uint64_t PINF    = 0x7FF0000000000000ull;
 const uint64_t NINF    = 0xFFF0000000000000ull;
@@ -104,7 +122,8 @@ const uint32_t F_DENORM  = 0x00000001u;
 const uint32_t F_NDENORM = 0x807FFFFFu;
 // clang-format on
 
-/* The 80-bit form of a double, as an exact widening gives it, quiet NaNs. */
+/* The 80-bit form of a double, as an exact widening gives it, NaNs as
+   they are (the x87's load of a double quiets a signalling one). */
 void extended_of_double(uint64_t d, uint8_t out[10]);
 
 /* The double an 80-bit value holds, when it holds one exactly (else false). */

@@ -32,8 +32,13 @@ GuardedCall *current_here(void)
 /* Out of the callee, back to the trampoline's frame. */
 void send_out(CONTEXT *x, GuardedCall *c)
 {
+#if defined(__x86_64__)
+    x->Rip = (DWORD64)raw_call_way_out;
+    x->Rbx = (DWORD64)&c->rc;
+#else
     x->Eip = (DWORD)(uintptr_t)raw_call_way_out;
     x->Ebx = (DWORD)(uintptr_t)&c->rc;
+#endif
     x->EFlags &= ~0x400u; /* DF */
 }
 
@@ -117,7 +122,11 @@ DWORD WINAPI watchdog(void *)
             ctx.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
             if (GetThreadContext(g_thread, &ctx)) {
                 c->ended = HUNG;
+#if defined(__x86_64__)
+                c->at = (const void *)(uintptr_t)ctx.Rip;
+#else
                 c->at = (const void *)(uintptr_t)ctx.Eip;
+#endif
                 send_out(&ctx, c);
                 SetThreadContext(g_thread, &ctx);
             }
@@ -190,6 +199,7 @@ Shot shoot(const void *fn, const ExpectedExport &e, const uint64_t *argv, const 
     s.code = c.code;
     s.at = c.at;
     s.eax = c.rc.out_eax;
+    memcpy(s.st0, c.rc.st0, 10);
     s.popped = c.rc.popped;
     s.fp_faults = c.fp_faults;
     return s;

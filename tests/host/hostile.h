@@ -70,7 +70,8 @@ struct Shot {
     Ended ended;
     uint32_t code;
     const void *at;
-    uint32_t eax;
+    uintptr_t eax;
+    uint8_t st0[10]; /* a double or single result of a 64-bit host (XMM0) */
     int popped;
     LONG fp_faults;
     X87State before, after;

@@ -9,7 +9,7 @@ static int size_of(char kind) { return kind == 'd' ? 8 : 4; }
 
 int expected_pop(const ExpectedExport &e)
 {
-    if (e.family == 'c')
+    if (e.family == 'c' || sizeof(void *) == 8)
         return 0;
     int n = 0;
     for (const char *a = e.args; *a; ++a)
@@ -18,6 +18,7 @@ int expected_pop(const ExpectedExport &e)
     return n;
 }
 
+#if !defined(__x86_64__) /* x64: raw_call_of() in tests/host64/call.cpp */
 /* The layout follows the families' rules of exports/shapes.h; the bytes
    popped are checked against expected_pop(), the test's own rule. */
 int lay_out(const ExpectedExport &e, const uint64_t *argv, uint32_t words[16], uint32_t regs[3])
@@ -46,6 +47,7 @@ RawCall raw_call_of(const void *fn, const ExpectedExport &e, const uint64_t *arg
     c.fp_result = e.result == 'd' || e.result == 'f';
     return c;
 }
+#endif
 
 Result invoke(const void *fn, const ExpectedExport &e, const uint64_t *argv)
 {

@@ -19,7 +19,7 @@ inline uint64_t T(const char *s) { return (uint64_t)(uintptr_t)s; }
 inline uint64_t P(const void *p) { return (uint64_t)(uintptr_t)p; }
 
 struct Result {
-    uint32_t eax;
+    uintptr_t eax; /* EAX, or RAX of a 64-bit host */
     uint8_t st0[10];
     int popped;
     uint16_t tags;
@@ -47,7 +47,8 @@ Result call_named(HMODULE dll, const char *name, const uint64_t *argv);
 const char *args_text(const ExpectedExport &e, const uint64_t *argv, char *buf, size_t n);
 
 /* Bytes the callee must pop: every stack argument in stdcall, the
-   floating-point ones in the register family, none in cdecl. */
+   floating-point ones in the register family, none in cdecl; none in
+   x64. */
 int expected_pop(const ExpectedExport &e);
 
 /* The operation an export ends in: "stdea", "_cea" and "ea" are all "ea";

@@ -1,7 +1,9 @@
 // The fixtures that the native build checks too: through the DLL's
 // stdsadstr and _csadstr each text must read as the same double (seen in
 // rsad) and come back as the same number text, under the host's default
-// floating-point state and under a Pascal-style one.  The fixture of the
+// floating-point state, under a Pascal-style one, and under the MXCSR
+// rounding down, and toward zero with every exception unmasked (a 64-bit
+// host's rounding state), the x87 left at 53-bit precision.  The fixture of the
 // library (numtext.tsv) gives every text's number text; the known readings
 // (known-readings.tsv) give it where the known texts have its double.
 #include <stdlib.h>
@@ -27,19 +29,27 @@ RsadReg rsad;
 void check_text(const std::string &text, uint64_t bits, const char *want)
 {
     g_context = text.c_str();
-    for (int k = 0; k < 2; ++k) {
-        uint16_t cw = k ? 0x1332 : 0x027F;
-        const char *name = k ? "_csadstr" : "stdsadstr";
+    // clang-format off
+    static const struct { uint16_t cw; uint32_t mxcsr; bool by_cdecl; } STATES[] = {
+        {0x027F, 0x1F80, false}, {0x1332, 0x1F80, true}, {0x027F, 0x3F80, false}, {0x027F, 0x6000, true},
+    };
+    // clang-format on
+    for (const auto &s : STATES) {
+        uint16_t cw = s.cw;
+        const char *name = s.by_cdecl ? "_csadstr" : "stdsadstr";
         set_cw(cw);
-        const char *got = k ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
+        set_mxcsr(s.mxcsr);
+        const char *got = s.by_cdecl ? csadstr("0", text.c_str()) : stdsadstr("0", text.c_str());
         uint64_t read = dbits(rsad(0));
+        set_mxcsr(0x1F80);
         set_cw(0x027F);
         if (want)
             CHECK(got && !strcmp(want, got),
-                  "%s(\"0\", text) under cw 0x%04X gave %s, expected \"%s\"", name, cw,
-                  quoted(got).c_str(), want);
-        CHECK(read == bits, "%s(\"0\", text) under cw 0x%04X: rsad(0) is %016llx, expected %016llx",
-              name, cw, (unsigned long long)read, (unsigned long long)bits);
+                  "%s(\"0\", text) under cw 0x%04X, MXCSR 0x%04X gave %s, expected \"%s\"", name,
+                  cw, (unsigned)s.mxcsr, quoted(got).c_str(), want);
+        CHECK(read == bits,
+              "%s(\"0\", text) under cw 0x%04X, MXCSR 0x%04X: rsad(0) is %016llx, expected %016llx",
+              name, cw, (unsigned)s.mxcsr, (unsigned long long)read, (unsigned long long)bits);
     }
 }
 

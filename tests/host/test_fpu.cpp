@@ -29,7 +29,7 @@ struct FpState {
 };
 
 const uint16_t CWS[] = {0x027F, 0x037F, 0x1332, 0x007F, 0x0F7F, 0x077F, 0x0B7F};
-const uint32_t MXCSRS[] = {0x1F80, 0x0000, 0x9FC0, 0x7F80};
+const uint32_t MXCSRS[] = {0x1F80, 0x0000, 0x9FC0, 0x7F80, 0x3F80, 0x5F80, 0x6000};
 const FpState DEFAULT_STATE = {0x027F, 0x1F80};
 
 inline void load_state(const FpState &s)
@@ -126,7 +126,8 @@ std::vector<Case> make_table(void)
         E("sadouble", D(1e308), D(-0.5), D(1e308)), E("rsadouble", D(1e308), NTWO63),
         E("rsadouble", M777, D(1.5)),
         /* the double analog output in every family: a signalling NaN comes
-           back quiet, a denormal, -0.0 and 1e308 bit for bit */
+           back as a double result does (quiet from the x87), a denormal,
+           -0.0 and 1e308 bit for bit */
         E("sad", SNAN_Q, I(0), SNAN_D), E("rsad", SNAN_Q, I(0)), E("rsas", QNAN, I(0)),
         E("sad", DENORM, I(0), DENORM), E("rsad", DENORM, I(0)), E("rsas", D(0.0), I(0)),
         E("sad", NEG0, I(0), NEG0), E("rsad", NEG0, I(0)), E("rsas", NEG0, I(0)),
@@ -154,7 +155,7 @@ std::vector<Case> make_table(void)
         /* single precision in and out */
         E("eas", WS(77.77f), I(0)), E("eas", WS(77.77f), I(3)), E("eas", WS(77.77f), I(-5)),
         E("sas", D(1.5), I(0), F(1.5f)), E("rsad", D(1.5), I(0)),
-        E("sas", 0x7FF8000020000000ull, I(0), F_SNAN), E("rsad", 0x7FF8000020000000ull, I(0)),
+        E("sas", 0x7FF8000020000000ull, I(0), F_SNAN), E("rsad", returned(0x7FF0000020000000ull), I(0)),
         E("sas", D(ldexp(1.0, -149)), I(0), 0x00000001), E("rsad", D(ldexp(1.0, -149)), I(0)),
         E("sas", D(3.4028234663852886e38), I(0), 0x7F7FFFFF), E("sas", NEG0, I(0), 0x80000000),
         E("sas", PINF, I(0), 0x7F800000), E("sas", WS(-777.0f), I(2), F(1.5f)), E("rsad", PINF, I(0)),
@@ -219,7 +220,7 @@ std::vector<Case> make_table(void)
 struct Outcome {
     char kind;         /* the signature's result letter */
     uint8_t st0[10];   /* d, f */
-    uint32_t eax;      /* i, and the pointer of P, Q, t */
+    uintptr_t eax;     /* i, and the pointer of P, Q, t */
     uint8_t target[8]; /* P: 8 bytes, Q: 4 */
     char text[80];     /* t: the text (cut at 79) */
     size_t len;        /* t: its length */

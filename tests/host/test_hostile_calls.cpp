@@ -163,14 +163,16 @@ const char *memory_text(const Memory &m, char *buf, size_t n)
 /* What a call gave, by the kind of its result. */
 struct Outcome {
     char kind;
-    uint32_t eax;
+    uintptr_t eax;
     uint8_t st0[10]; /* d, f */
     uint64_t target; /* P: the double, Q: the single */
     char text[64];   /* t */
     bool pushed;     /* d, f: a result is on the stack */
 };
 
-bool fp_result(char kind) { return kind == 'd' || kind == 'f'; }
+/* A result on the x87 stack: a double or a single of the 32-bit DLL (the
+   64-bit one returns them in XMM0). */
+bool fp_result(char kind) { return sizeof(void *) == 4 && (kind == 'd' || kind == 'f'); }
 
 Outcome outcome_of(const ExpectedExport &e, const Shot &s)
 {
@@ -181,6 +183,9 @@ Outcome outcome_of(const ExpectedExport &e, const Shot &s)
     if (fp_result(e.result)) {
         o.pushed = s.after.top() == ((s.before.top() - 1) & 7) && s.after.tag(s.after.top()) != 3;
         memcpy(o.st0, s.after.st(0), 10);
+    } else if (e.result == 'd' || e.result == 'f') {
+        o.pushed = true;
+        memcpy(o.st0, s.st0, 10);
     } else if (s.eax && e.result == 'P') {
         memcpy(&o.target, (const void *)(uintptr_t)s.eax, 8);
     } else if (s.eax && e.result == 'Q') {
@@ -475,8 +480,8 @@ __attribute__((noinline)) int spin_forever(void)
 __attribute__((noinline)) int read_null(void) { return *(volatile int *)nullptr; }
 __attribute__((noinline)) int divide_by_zero(void)
 {
-    static volatile double zero = 0.0;
-    volatile double q = 1.0 / zero;
+    static volatile long double zero = 0.0L; /* on the x87, also in a 64-bit host */
+    volatile long double q = 1.0L / zero;
     return (int)q;
 }
 

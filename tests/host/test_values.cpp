@@ -19,15 +19,11 @@ uint64_t call(const OpEntry &en, const uint64_t *argv, char *kind)
     if (en.e->result == 'd' || en.e->result == 'f') {
         /* The value left on the x87 stack must be exactly a double (or a
            single): its 80-bit form is the exact widening of that value. */
-        long double x;
-        memcpy(&x, r.st0, 10);
-        double d = (double)x;
-        uint8_t back[10];
-        char b1[32], b2[32];
-        extended_of_double(dbits(d), back);
-        CHECK(memcmp(back, r.st0, 10) == 0,
-              "ST(0)=%s holds more than a double: expected %s (%.17g)",
-              x87_text(r.st0, b1, sizeof b1), x87_text(back, b2, sizeof b2), d);
+        uint64_t b = 0;
+        char b1[32];
+        CHECK(double_of_x87(r.st0, &b), "ST(0)=%s holds more than a double",
+              x87_text(r.st0, b1, sizeof b1));
+        double d = dval(b);
         if (en.e->result == 'f') {
             float f = (float)d;
             CHECK((double)f == d || d != d, "ST(0) holds more than a single: %.17g, expected %.9g",
@@ -218,7 +214,7 @@ void outputs(void)
         check_reads("rsa", I(0), 5); /* the integer view is a separate output */
         check_call(w[i], a[1], D(-777));
         check_reads("rsad", I(0), D(2.5 + i));
-        /* a signalling NaN is kept, and comes back quiet */
+        /* a signalling NaN is kept, and comes back as a double result does */
         check_call(w[i], a[2], SNAN_Q);
         check_reads("rsad", I(0), SNAN_Q);
     }
@@ -400,6 +396,7 @@ void test_values(void)
     outputs(); /* first: checks the load values */
     for (const Case &c : INPUTS)
         run(c);
-    typed();
+    if (sizeof(void *) == 4) /* x64 has one convention: every call here is typed */
+        typed();
     FreeLibrary(dll);
 }

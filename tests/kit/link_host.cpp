@@ -164,7 +164,11 @@ int main()
         {"rsadouble(0.0)", D(rsadouble(0.0)), D(12.75)},
         {"fantomio_sbdouble(2.0, 0.6)", D(fantomio_sbdouble(2.0, 0.6)), D(1.0)},
         {"rsbdouble(2.0)", D(rsbdouble(2.0)), D(1.0)},
+#if defined(_WIN64) /* one convention: the declared order */
+        {"sbdouble(4.0, 1.0) (relay 4)", D(sbdouble(4.0, 1.0)), D(777.0)},
+#else
         {"sbdouble(1.0, 4.0) (reversed: relay 4)", D(sbdouble(1.0, 4.0)), D(777.0)},
+#endif
         {"pead(3)", D(*pead(3)), D(333.33)},
         {"pead(9)", D(*pead(9)), D(FANTOMIO_NO_CHANNEL_REAL)},
         {"psad(0, &2.25)", D(*psad(0, &v225)), D(2.25)},

@@ -1,9 +1,10 @@
 /*
  * A host built as an MSVC program would be (clang in MSVC mode, lld-link,
  * no C runtime), linked with FANTOMIO.lib through include/fantomio.h, with
- * -Werror: the stdcall and cdecl families compile cleanly.  (That a call of
- * the register family stops the build is msvc_trap.py's test.)  Exit code:
- * the number of failed checks.
+ * -Werror: the stdcall and cdecl families compile cleanly, and for x64,
+ * where MSVC calls every family, the register family too.  (That a 32-bit
+ * call of the register family stops the build is msvc_trap.py's test.)
+ * Exit code: the number of failed checks.
  */
 #include "fantomio.h"
 
@@ -60,6 +61,12 @@ void __cdecl start(void)
     check(same_text(titreparamdouble(1.0), "Appareil fictif"), "titreparamdouble(1.0)");
     check(same_text(_cnsbstr("1"), "relais B"), "_cnsbstr(\"1\")");
     check(same_text(stdeadstr("3"), " 3.33330000000000E+002"), "stdeadstr(\"3\")");
+#if defined(_WIN64) /* every family is the x64 convention, which MSVC calls */
+    check(ea(2) == 222 && nsb(1)[0] == 'r', "ea(2), nsb(1)");
+    check(sadouble(0.0, 6.5) == 6.5 && rsadouble(0.0) == 6.5, "sadouble(0.0, 6.5)");
+    check(fantomio_sbdouble(3.0, 1.0) == 1.0 && rsb(3) == 1, "fantomio_sbdouble(3.0, 1.0)");
+    check(*psad(0, &v) == v && rsad(0) == v, "psad(0, &0.5)");
+#endif
     say(failed ? "msvc host: failed\n" : "msvc host: passed\n");
     ExitProcess((unsigned)failed);
 }

@@ -59,7 +59,11 @@ int main(int argc, char **argv)
     }
 
     const char *const STRINGS[][2] = {
+#if defined(_WIN64) /* the 64-bit host reads the 64-bit DLL */
+        {"FileDescription", "Appareil fictif (64 bits)"},
+#else
         {"FileDescription", lab ? "Appareil fictif (lab)" : "Appareil fictif"},
+#endif
         {"FileVersion", version},
         {"ProductName", "FANTOMIO"},
         {"ProductVersion", version},

@@ -55,16 +55,11 @@ endif()
 
 # Pascal: the unit against the export reference (written from the table),
 # and a host built with it by the i386-win32 Free Pascal cross compiler,
-# which tools/install-deps.sh --test builds into FANTOMIO_FPC_DIR.
+# which tools/install-deps.sh --test builds into FANTOMIO_FPC_DIR
+# (cmake/windows.cmake).
 add_test(NAME kit_pascal_unit
   COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_pas.py
           ${CMAKE_SOURCE_DIR}/include/fantomio.pas ${CMAKE_SOURCE_DIR}/docs/exports.md)
-if(DEFINED ENV{XDG_CACHE_HOME})
-  set(fpc_default $ENV{XDG_CACHE_HOME}/fantomio-fpc)
-else()
-  set(fpc_default $ENV{HOME}/.cache/fantomio-fpc)
-endif()
-set(FANTOMIO_FPC_DIR ${fpc_default} CACHE PATH "i386-win32 Free Pascal cross compiler (ppc386, units/)")
 if(EXISTS ${FANTOMIO_FPC_DIR}/ppc386)
   set(pas_exe ${CMAKE_BINARY_DIR}/fantomio-pascal-host.exe)
   set(pas_units ${CMAKE_CURRENT_BINARY_DIR}/pas)
@@ -104,3 +99,11 @@ add_test(NAME kit_examples
           ${CMAKE_SOURCE_DIR}/docs/examples.md ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
           ${FANTOMIO_FPC_DIR})
 set_tests_properties(kit_examples PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+
+# The probe's lab commands against the lab DLL: lab check on good and bad
+# settings, log and log --diff on logs the probe writes as a host, attach
+# from a second process; --version on both builds.
+add_test(NAME kit_lab_probe
+  COMMAND ${TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/lab_probe_test.py $<TARGET_FILE:fantomio-probe>
+          $<TARGET_FILE:FANTOMIO> $<TARGET_FILE:FANTOMIO_lab>)
+set_tests_properties(kit_lab_probe PROPERTIES ENVIRONMENT "WINEDEBUG=-all")

@@ -119,8 +119,25 @@ def main():
                                                f"fantomio-probe {probe_other}\0".encode())),
                       f"bin/fantomio-probe.exe says {probe_other}, want {version}"))
         cases.append(("another version in the DLL's resource", base,
-                      edit(edit(files, lib, bump_dll), ".whl", in_wheel("FANTOMIO.dll", bump_dll)),
+                      edit(edit(files, lib, bump_dll), ".whl",
+                           in_wheel("fantomio/FANTOMIO.dll", bump_dll)),
                       "bin/FANTOMIO.dll (fixed file version) says"))
+        dll64 = "bin64/FANTOMIO.dll"
+        cases += [
+            ("another version in the 64-bit DLL's resource", base,
+             edit(edit(files, dll64, bump_dll), ".whl",
+                  in_wheel("fantomio/" + dll64, bump_dll)),
+             f"{dll64} (fixed file version) says"),
+            ("a 64-bit DLL copy in the wheel that differs", base,
+             edit(files, ".whl", in_wheel("fantomio/" + dll64, lambda d: d + b"\0")),
+             f"is not the same file as {dll64}"),
+            ("no 64-bit DLL", base, [f for f in files if not f[0].endswith(dll64)],
+             f"{dll64} is missing"),
+            ("another version in fantomio64.pc", base,
+             edit(files, "fantomio64.pc", lambda d: d.replace(f"Version: {version}".encode(),
+                                                             f"Version: {other}".encode())),
+             f"lib/pkgconfig/fantomio64.pc says {other}, want {version}"),
+        ]
     tally = Tally("package refusals")
     work = tempfile.mkdtemp()
     for what, name, content, phrase in cases:

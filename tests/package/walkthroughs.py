@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The walkthroughs of docs/windows.md and docs/linux.md, run from a release
+"""The walkthroughs of docs/windows.md, docs/linux.md and docs/lab.md, run from a release
 package alone: the package is unpacked into an empty folder, the pages are
 read from its docs/, their files (each code block after "<!-- file: NAME -->")
 are written into another empty folder, and the block marked
@@ -7,12 +7,14 @@ are written into another empty folder, and the block marked
 it prints must be every "Output:" block (or expected text) marked with the
 same ID.  A shell block is run as it stands; IDs whose commands cannot run
 on this machine (MSVC, Windows Python) have a recipe here that does the
-same with the tools that can.  A package is read-only to its walkthroughs:
-after every run each file and folder of the unpacked package must be there
-with the same content, and nothing added.
+same with the tools that can, and some IDs are checks of this file's own
+(the 64-bit host suite against the package's 64-bit DLL).  A package is
+read-only to its walkthroughs: after every run each file and folder of the
+unpacked package must be there with the same content, and nothing added.
+The caller gives the Wine prefix: a 64-bit one for the 64-bit IDs.
 
-usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--clang C] [--lld-link L] [--dlltool D]
-                        [--nm N]
+usage: walkthroughs.py ARCHIVE ID [--fpc DIR] [--fpc64 DIR] [--clang C] [--clang-cl C] [--lld-link L]
+                        [--dlltool D] [--nm N] [--tests64 EXE --groups "G..."]
 """
 import argparse
 import glob
@@ -29,7 +31,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from tally import Tally  # noqa: E402
 
-PAGES = ("windows.md", "linux.md")
+PAGES = ("windows.md", "linux.md", "lab.md")
 
 
 def unpack(archive, into):
@@ -88,19 +90,37 @@ def environment(sdk, args):
     env["SDK"] = sdk
     if args.fpc:
         env["FANTOMIO_FPC"] = args.fpc
+    if args.fpc64:
+        env["FANTOMIO_FPC64"] = args.fpc64
     return env
 
 
 def run_shell(code, work, env):
-    """A shell block; fpc is the i386-win32 cross compiler with its units."""
-    prelude = 'fpc() { "$FANTOMIO_FPC/ppc386" -Fu"$FANTOMIO_FPC/units" "$@"; }\n'
+    """A shell block; fpc is the i386-win32 cross compiler with its units,
+    or for -Twin64 Debian's x86-64 compiler with the win64 ones."""
+    prelude = ('fpc() {\n'
+               '  case " $* " in\n'
+               '    *" -Twin64 "*) "$FANTOMIO_FPC64/ppcx64" -n -Fu"$FANTOMIO_FPC64/units" "$@" ;;\n'
+               '    *) "$FANTOMIO_FPC/ppc386" -Fu"$FANTOMIO_FPC/units" "$@" ;;\n'
+               '  esac\n'
+               '}\n')
     return run(["bash", "-euo", "pipefail", "-c", prelude + code], work, env)
 
 
-def recipe_msvc(sdk, work, env, args, trap=False):
-    """host.c (or trap.c) built as MSVC builds it: clang in MSVC mode, lld-link,
-    FANTOMIO.lib; printf and ExitProcess from import libraries of their own,
-    for want of the Windows SDK."""
+# What MSVC's target is for each width: clang's target, dlltool's machine,
+# lld-link's, ExitProcess as the import library names it, the package's
+# folders of the DLL and of FANTOMIO.lib.
+MSVC = {32: ("i686-pc-windows-msvc", "i386", "x86", "ExitProcess@4", "bin", "lib"),
+        64: ("x86_64-pc-windows-msvc", "i386:x86-64", "x64", "ExitProcess", "bin64", "lib64")}
+
+
+def recipe_msvc(sdk, work, env, args, trap=False, bits=32, sources=("host.c",)):
+    """The sources (or trap.c) built as MSVC builds them for bits: clang in
+    MSVC mode (for x64 clang-cl, with cl's options, when --clang-cl names
+    it), lld-link, FANTOMIO.lib; printf and ExitProcess from import
+    libraries of their own, for want of the Windows SDK.  Each program is
+    run in turn."""
+    target, machine, link_machine, exit_process, bin_dir, lib_dir = MSVC[bits]
     shim = os.path.join(work, "shim")
     os.makedirs(shim)
     with open(os.path.join(shim, "stdio.h"), "w") as f:
@@ -110,40 +130,84 @@ def recipe_msvc(sdk, work, env, args, trap=False):
                 "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
                 "int _fltused;\n"
                 "void __cdecl start(void) { ExitProcess((unsigned)main()); }\n")
-    for lib, names in (("kernel32", "ExitProcess@4"), ("msvcrt", "printf")):
+    for lib, names in (("kernel32", exit_process), ("msvcrt", "printf")):
         with open(os.path.join(work, lib + ".def"), "w") as f:
             f.write(f"LIBRARY {lib}.dll\nEXPORTS\n  {names}\n")
-        rc, out, err = run([args.dlltool, "-m", "i386", "-k", "-d", lib + ".def", "-l", lib + ".lib"], work)
+        rc, out, err = run([args.dlltool, "-m", machine, "-k", "-d", lib + ".def", "-l", lib + ".lib"],
+                           work)
         if rc:
             return rc, out, err
-    cc = [args.clang, "--target=i686-pc-windows-msvc", "-fno-builtin", "-Wall", "-Wextra",
-          "-Werror", "-isystem", shim, "-I", os.path.join(sdk, "include"), "-c"]
+    if bits == 64 and args.clang_cl:
+        cc = [args.clang_cl, f"--target={target}", "/nologo", "/W4", "/WX", "/X",
+              "/clang:-fno-builtin", "/I", shim, "/I", os.path.join(sdk, "include"), "/c"]
+        out_obj = lambda obj: ["/Fo" + obj]
+    else:
+        cc = [args.clang, f"--target={target}", "-fno-builtin", "-Wall", "-Wextra",
+              "-Werror", "-isystem", shim, "-I", os.path.join(sdk, "include"), "-c"]
+        out_obj = lambda obj: ["-o", obj]
     if trap:
-        rc, out, err = run(cc + ["trap.c", "-o", "trap.obj"], work)
+        rc, out, err = run(cc + ["trap.c"] + out_obj("trap.obj"), work)
         errors = [line[line.index("error:"):] for line in err.splitlines() if "error:" in line]
         return (0 if rc else 1), "".join(e + "\n" for e in errors), err
-    for src in ("host.c", "start.c"):
-        rc, out, err = run(cc + [src, "-o", src[:-2] + ".obj"], work)
+    for src in sources + ("start.c",):
+        rc, out, err = run(cc + [src] + out_obj(src[:-2] + ".obj"), work)
         if rc:
             return rc, out, err
-    rc, out, err = run([args.lld_link, "/nologo", "/entry:start", "/subsystem:console",
-                        "/nodefaultlib", "/out:host.exe", "host.obj", "start.obj",
-                        os.path.join(sdk, "lib", "FANTOMIO.lib"), "kernel32.lib", "msvcrt.lib"], work)
-    if rc:
-        return rc, out, err
-    shutil.copy(os.path.join(sdk, "bin", "FANTOMIO.dll"), work)
-    return run(["wine", "host.exe"], work, env)
+    for src in sources:
+        rc, out, err = run([args.lld_link, "/nologo", f"/machine:{link_machine}", "/entry:start",
+                            "/subsystem:console", "/nodefaultlib", f"/out:{src[:-2]}.exe",
+                            src[:-2] + ".obj", "start.obj",
+                            os.path.join(sdk, lib_dir, "FANTOMIO.lib"), "kernel32.lib",
+                            "msvcrt.lib"], work)
+        if rc:
+            return rc, out, err
+    shutil.copy(os.path.join(sdk, bin_dir, "FANTOMIO.dll"), work)
+    outs, errs = "", ""
+    for src in sources:
+        rc, out, err = run(["wine", src[:-2] + ".exe"], work, env)
+        outs, errs = outs + out, errs + err
+        if rc:
+            break
+    return rc, outs, errs
+
+
+# Run by recipe_python_64bit in the module imported from the wheel: the DLL
+# each Windows Python width loads, which the wheel must hold, built for that
+# width (the PE machine: 0x14C i386, 0x8664 x86-64).
+WHEEL_CHECK = r'''
+import struct, sys, zipfile
+import fantomio
+wheel = zipfile.ZipFile(sys.argv[1])
+for bits, machine in ((32, 0x14C), (64, 0x8664)):
+    name = fantomio.library_file("Windows", bits)
+    data = wheel.read("fantomio/" + name)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0" or struct.unpack_from("<H", data, pe + 4)[0] != machine:
+        sys.exit(f"fantomio/{name} in the wheel is not a DLL for {bits}-bit Windows")
+    print(name)
+'''
 
 
 def recipe_python_64bit(sdk, work, env, args):
-    """The module's answer to a 64-bit Windows Python, imported from the
-    package's wheel as it stands (pip would not install a win32 wheel
-    there)."""
-    env = dict(env, PYTHONPATH=os.pathsep.join(glob.glob(os.path.join(sdk, "python", "*.whl"))))
-    rc, out, err = run([sys.executable, "-c",
-                        "import fantomio; fantomio.library_file('Windows', 64)"], work, env)
-    last = err.strip().splitlines()[-1:] if rc else ["no error"]
-    return 0, "".join(line + "\n" for line in last), err
+    """The DLL that a Python of each width loads, asked of the module
+    imported from the package's wheel as it stands, and found in it."""
+    (wheel,) = glob.glob(os.path.join(sdk, "python", "*.whl"))
+    return run([sys.executable, "-B", "-c", WHEEL_CHECK, wheel], work, dict(env, PYTHONPATH=wheel))
+
+
+def recipe_host64(sdk, work, env, args):
+    """The 64-bit host suite (--tests64, its groups --groups), every group
+    in its own process, against the unpacked package's 64-bit DLL; what
+    else the groups read comes from the caller's environment
+    (tests/host/suite.cmake)."""
+    env = dict(env, FANTOMIO_DLL="Z:" + os.path.join(sdk, "bin64", "FANTOMIO.dll"))
+    fails, log = 0, ""
+    for group in args.groups.split():
+        rc, out, err = run(["wine", args.tests64, group], work, env)
+        if rc:
+            fails += 1
+            log += f"group {group}: exit {rc}\n{out}{err}"
+    return fails, "", log
 
 
 # Run by recipe_ctypes: the Windows loaders over libfantomio.so.
@@ -201,17 +265,15 @@ def recipe_ctypes(sdk, work, env, args):
 
 
 def recipe_cmake_version(sdk, work, env, args):
-    """find_package asking for the next major version, and for the win32
-    package a 64-bit consumer: CMake's own refusal."""
+    """find_package asking for the next major version, from each consumer
+    width the package serves: CMake's own refusal."""
     version = re.search(r"-(\d+\.[\d.]*)-", os.path.basename(sdk)).group(1)
     want = str(int(version.split(".")[0]) + 1)
     win32 = os.path.isdir(os.path.join(sdk, "bin"))
-    toolchain = "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, "mingw-i686.cmake")
-    cases = [(f"version {want}", want, [toolchain] if win32 else [],
-              f'compatible with requested version "{want}"')]
-    if win32:
-        cases.append(("a 64-bit consumer", "", [],
-                      f"FANTOMIOConfig.cmake, version: {version} (32bit)"))
+    toolchains = ["mingw-i686.cmake", "mingw-x86_64.cmake"] if win32 else [None]
+    cases = [(f"version {want}" + (f" ({t})" if t else ""), want,
+              ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, t)] if t else [],
+              f'compatible with requested version "{want}"') for t in toolchains]
     fails = []
     for n, (what, request, options, phrase) in enumerate(cases):
         src = os.path.join(work, f"consumer{n}")
@@ -242,10 +304,12 @@ def recipe_register_trap(sdk, work, env, args):
 
 
 RECIPES = {"msvc": recipe_msvc, "msvc-trap": lambda *a: recipe_msvc(*a, trap=True),
+           "msvc64": lambda *a: recipe_msvc(*a, bits=64, sources=("host.c", "register_host.c")),
            "python-64bit": recipe_python_64bit, "ctypes": recipe_ctypes,
-           "cmake-version": recipe_cmake_version, "register-trap": recipe_register_trap}
+           "cmake-version": recipe_cmake_version, "register-trap": recipe_register_trap,
+           "host64": recipe_host64}
 # Recipes that are checks of their own, with no output on the pages.
-CHECKS = {"cmake-version", "register-trap"}
+CHECKS = {"cmake-version", "register-trap", "host64"}
 
 
 def snapshot(folder):
@@ -273,7 +337,11 @@ def main():
     p.add_argument("archive")
     p.add_argument("id")
     p.add_argument("--fpc")
+    p.add_argument("--fpc64")
+    p.add_argument("--tests64")
+    p.add_argument("--groups", default="")
     p.add_argument("--clang")
+    p.add_argument("--clang-cl")
     p.add_argument("--lld-link")
     p.add_argument("--dlltool")
     p.add_argument("--nm")

@@ -25,7 +25,8 @@ def single(x):
     ("Windows", 32, "FANTOMIO.dll"),
     ("Linux", 64, "libfantomio.so"),
     ("Linux", 32, "libfantomio.so"),
-    ("Windows", 64, "32-bit DLL and this Python is 64-bit: a 64-bit process cannot load it"),
+    ("Windows", 64, "bin64/FANTOMIO.dll"),
+    ("Windows", 16, "no library for a 16-bit process on Windows"),
     ("Darwin", 64, "no library for Darwin"),
 ])
 def test_library_file_by_platform_and_bitness(system, bits, want):
@@ -45,6 +46,19 @@ def test_library_path(monkeypatch, tmp_path):
     monkeypatch.delenv("FANTOMIO_LIBRARY")
     # Nothing beside the module in the build folder: the loader's own search.
     assert fantomio.library_path("Windows", 32) == "FANTOMIO.dll"
+    assert fantomio.library_path("Windows", 64) == "FANTOMIO.dll"
+
+
+def test_library_path_in_the_module(monkeypatch, tmp_path):
+    """Each Windows Python loads the DLL of its width from the module's
+    folder, as the wheel lays them out."""
+    monkeypatch.delenv("FANTOMIO_LIBRARY")
+    monkeypatch.setattr(fantomio, "__file__", str(tmp_path / "__init__.py"))
+    (tmp_path / "bin64").mkdir()
+    for f in ("FANTOMIO.dll", "bin64/FANTOMIO.dll"):
+        (tmp_path / f).write_bytes(b"")
+    assert fantomio.library_path("Windows", 32) == str(tmp_path / "FANTOMIO.dll")
+    assert fantomio.library_path("Windows", 64) == os.path.join(str(tmp_path), "bin64", "FANTOMIO.dll")
 
 
 def exported(path):
@@ -154,10 +168,13 @@ def test_no_library(tmp_path):
 
 
 def test_dir_shows_the_modules_own_names():
-    """Its imports are private: dir() and completion show what __all__ names
-    and the operations."""
+    """Its imports are private: dir() and completion show what __all__ names,
+    the operations and the package's own modules once imported (lab,
+    pytest_plugin)."""
     public = {n for n in dir(fantomio) if not n.startswith("_")}
-    assert public == set(fantomio.__all__) - {"__version__"} | set(fantomio.library().operations)
+    own = {n for n in public if getattr(getattr(fantomio, n), "__name__", "") == f"fantomio.{n}"}
+    assert own <= {"lab", "pytest_plugin"}
+    assert public - own == set(fantomio.__all__) - {"__version__"} | set(fantomio.library().operations)
 
 
 def test_version():
