@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "exports/table.h"
-#include "lab/lab.h"
+#include "lab/call.h"
 
 const char lab::PLATFORM[] = "linux";
 
@@ -33,16 +33,15 @@ uint64_t raw_of(const void *p) { return (uint64_t)(uintptr_t)p; }
 template <int ROW, class R, class... A> R through_lab(R (*inner)(A...), A... a)
 {
     lab::Record r;
-    r.row = ROW;
     r.logged = lab_logged[ROW];
     r.has_state = false;
     const uint64_t raw[] = {raw_of(a)..., 0};
     for (size_t i = 0; i < sizeof...(A); i++)
         r.args[i].raw = raw[i];
-    lab::begin_call(r);
+    lab::begin_call(r, ROW);
     R v = inner(a...);
     r.result = raw_of(v);
-    lab::end_call(r);
+    lab::end_call(r, ROW);
     return v;
 }
 
@@ -84,6 +83,9 @@ template <int ROW, class R, class... A> R through_lab(R (*inner)(A...), A... a)
 #define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_ROW_##so(shape, name)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
+
+/* The gates test lab_active at each call. */
+bool lab::gate_switch(bool) { return true; }
 
 /* Load and unload.  A library cannot refuse its own load: refused settings
    leave every lab feature off, and fantomio_lab_status says why. */

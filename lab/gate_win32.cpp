@@ -3,27 +3,34 @@
  * point's own code (exports/entries.cpp, built with FANTOMIO_LAB) is
  * _lab_inner_<name>.
  *
- *     _x_<name>:  cmpb $0, _lab_active      no setting: straight on, with
- *                 jne  1f                    nothing touched but the
- *                 jmp  _lab_inner_<name>     arithmetic flags
- *             1:  pushl $<row>
- *                 jmp  _lab_gate
+ *     _x_<name>:       jmp  _lab_inner_<name>  no setting: straight on,
+ *     _lab_into_<name>: pushl $<row>            with nothing touched
+ *                       jmp  _lab_gate
+ *
+ * and while the lab has work, the first jump goes to _lab_into_<name>.
  *
  * _lab_gate keeps the host's registers, flags and stack as they came: it
  * saves the registers, saves the whole x87 and SSE state with FXSAVE for
- * a logged call (which changes nothing), lets lab_enter() read the
- * arguments, calls the entry point with the host's own EAX, EDX, ECX,
- * direction flag and stack words, keeps what it returns (EAX, or ST(0) by
- * an FSTP and FLD of its 80 bits, which neither round nor raise), lets
- * lab_leave() log and publish, and returns to the host removing what the
- * entry point removed.  The lab's own code runs with the direction flag
+ * a logged call (which changes nothing), lets the row's enter step read
+ * the arguments and copy the stack ones, calls the entry point with the
+ * host's own EAX, EDX, ECX, direction flag and stack words, keeps what it
+ * returns (EAX, or ST(0)), lets the row's leave step log and publish,
+ * and returns to the host removing what the
+ * entry point removed.  A floating-point result, an exact double or
+ * single, is read by an FST of its own format where the host masks the
+ * invalid operation and underflow (the store then raises nothing); else
+ * by an FSTP and FLD of its 80 bits, unless an invalid operation that the
+ * host unmasks is pending (a host that held the whole x87 stack, whose
+ * result overflowed it), which the FSTP would raise in the DLL where the
+ * host's next instruction would: the result is then left unread.  The lab's own code runs with the direction flag
  * clear and never touches the x87 or the MXCSR.
  */
 #include <windows.h>
 
 #include "exports/table.h"
 #include "fp/ieee.h"
-#include "lab/lab.h"
+#include "fp/move8.h"
+#include "lab/call.h"
 
 const char lab::PLATFORM[] = "win32";
 
@@ -98,15 +105,17 @@ uint32_t f32_of_x87(const uint8_t v[10])
 
 }   // namespace
 
-extern "C" void lab_enter(const Frame *f, lab::Record *r)
+namespace {
+
+/* Before the call: the row's arguments from where its family puts them,
+   the host's state. */
+template <int ROW> void enter_row(const Frame *f, lab::Record *r)
 {
-    int row = (int)f->row;
-    const lab::Plan &p = lab::PLANS.p[row];
-    r->row = row;
-    r->target = INNER[row];
+    const lab::Plan &p = lab::PLANS.p[ROW];
+    r->target = INNER[ROW];
     r->words = p.words;
-    r->fp_result = p.fp_result;
-    r->logged = lab_logged[row];
+    r->fp_result = p.fp_result ? (uint32_t)table_view::EXPORTS[ROW].result : 0;
+    r->logged = lab_logged[ROW];
     r->has_state = true;
     r->df = (uint8_t)(f->flags >> 10 & 1);
     if (r->logged) { /* FXSAVE at entry: control, status, abridged tags, MXCSR */
@@ -115,43 +124,69 @@ extern "C" void lab_enter(const Frame *f, lab::Record *r)
         __builtin_memcpy(&r->mxcsr, r->fx + 24, 4);
         r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
     } else {
-        /* The stack's top is 0 when it is empty; only then is it sure
-           without the tags. */
-        __asm__ volatile("fnstsw %0\n\tfnstcw %1\n\tstmxcsr %2"
-                         : "=m"(r->sw), "=m"(r->cw), "=m"(r->mxcsr));
+        /* Unlogged: the status word alone (the control word and the MXCSR
+           are only logged).  The stack's top is 0 when it is empty; only
+           then is it sure without the tags. */
+        __asm__ volatile("fnstsw %0" : "=m"(r->sw));
         r->x87_used = 0;
         if (__builtin_expect(r->sw & 0x3800, 0)) {
             __asm__ volatile("fxsave %0" : "=m"(r->fx));
             r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
         }
     }
+    /* Each argument's raw word; the stack ones copied for the call, just
+       below the Record, a double in one 8-byte move (the entry point's
+       load of it would wait for two 4-byte stores). */
     const uint32_t regs[3] = {f->eax, f->edx, f->ecx};
-    const table_view::Export &e = table_view::EXPORTS[row];
+    uint32_t *words = (uint32_t *)r - p.words;
     for (int i = 0; i < p.nargs; i++) {
         int w = p.where[i];
-        uint64_t raw = w < 0 ? regs[-1 - w] : f->stack[w];
-        if (shapes::size_of(e.args[i]) == 8)
-            raw |= (uint64_t)f->stack[w + 1] << 32;
-        r->args[i].raw = raw;
+        if (w < 0) {
+            r->args[i].raw = regs[-1 - w];
+        } else if (p.size[i] == 8) {
+            copy8((f64 *)(words + w), (const f64 *)(f->stack + w));
+            r->args[i].raw = (uint64_t)f->stack[w + 1] << 32 | f->stack[w];
+        } else {
+            words[w] = f->stack[w];
+            r->args[i].raw = f->stack[w];
+        }
     }
-    lab::begin_call(*r);
+    lab::begin_call(*r, ROW);
 }
 
-extern "C" void lab_leave(const Frame *, lab::Record *r)
+/* After the call: the result from EAX or ST(0). */
+template <int ROW> void leave_row(const Frame *, lab::Record *r)
 {
-    char kind = table_view::EXPORTS[r->row].result;
+    constexpr char kind = table_view::EXPORTS[ROW].result;
     if (kind == 'd' || kind == 'f') {
-        /* A result under a pending exception is left unread (the
-           indefinite NaN, which such a host finds there). */
-        if (r->sw_after & 0x80)
-            r->result = kind == 'd' ? 0xFFF8000000000000ull : 0xFFC00000u;
-        else
+        if (__builtin_expect(r->st0_form == 8, 1)) {
+            uint64_t b = 0;
+            __builtin_memcpy(&b, r->st0, kind == 'd' ? 8 : 4);
+            r->result = b;
+        } else if (r->st0_form == 10) {
             r->result = kind == 'd' ? f64_of_x87(r->st0) : f32_of_x87(r->st0);
+        } else { /* unread: the indefinite NaN, which such a host finds there */
+            r->result = kind == 'd' ? 0xFFF8000000000000ull : 0xFFC00000u;
+        }
     } else {
         r->result = r->eax;
     }
-    lab::end_call(*r);
+    lab::end_call(*r, ROW);
 }
+
+typedef void (*Step)(const Frame *, lab::Record *);
+template <int... I> struct Steps {
+    static constexpr Step enter[] = {enter_row<I>...};
+    static constexpr Step leave[] = {leave_row<I>...};
+};
+template <int... I> Steps<I...> steps_of(lab::Rows<I...>);
+using AllSteps = decltype(steps_of(lab::MakeRows<table_view::EXPORT_COUNT>::type{}));
+
+}   // namespace
+
+/* The gate's steps, by row. */
+extern "C" const Step *const lab_enter_steps = AllSteps::enter;
+extern "C" const Step *const lab_leave_steps = AllSteps::leave;
 
 /* Load and unload: a DLL whose settings are refused fails its load. */
 extern "C" BOOL WINAPI LabEntry(HINSTANCE, DWORD reason, LPVOID)
@@ -182,8 +217,8 @@ __asm__(
     "cld\n"
     "1:\n\t"
     "leal -" LAB_STR(LAB_RECORD_SPACE) "(%esp), %esi\n\t"
-    "andl $-16, %esi\n\t"
-    "movl %esi, %esp\n\t"                     /* the Record */
+    "andl $-16, %esi\n\t"                     /* the Record, and below it */
+    "leal -16(%esi), %esp\n\t"                /* the call's stack words */
     "movl 32(%ebx), %eax\n\t"
     "cmpb $0, _lab_logged(%eax)\n\t"
     "je 2f\n\t"
@@ -191,16 +226,14 @@ __asm__(
     "2:\n\t"
     "pushl %esi\n\t"
     "pushl %ebx\n\t"
-    "call _lab_enter\n\t"
+    "movl 32(%ebx), %eax\n\t"
+    "movl _lab_enter_steps, %edx\n\t"
+    "call *(%edx,%eax,4)\n\t"
     "addl $8, %esp\n\t"
     "movl " LAB_STR(LAB_RECORD_WORDS) "(%esi), %ecx\n\t"
-    "testl %ecx, %ecx\n\t"
-    "jz 4f\n"
-    "3:\n\t"
-    "pushl 36(%ebx,%ecx,4)\n\t"               /* the host's words, the last first */
-    "decl %ecx\n\t"
-    "jnz 3b\n"
-    "4:\n\t"
+    "shll $2, %ecx\n\t"
+    "movl %esi, %esp\n\t"
+    "subl %ecx, %esp\n\t"                     /* the host's words, copied */
     "movl %esp, %edi\n\t"
     "testl $0x400, 28(%ebx)\n\t"
     "jz 5f\n\t"
@@ -218,18 +251,41 @@ __asm__(
     "jz 6f\n\t"
     "cld\n"
     "6:\n\t"
-    "cmpl $0, " LAB_STR(LAB_RECORD_FP_RESULT) "(%esi)\n\t"
+    "movl " LAB_STR(LAB_RECORD_FP_RESULT) "(%esi), %edx\n\t"
+    "testl %edx, %edx\n\t"
     "je 7f\n\t"
-    "fnstsw " LAB_STR(LAB_RECORD_SW_AFTER) "(%esi)\n\t"
-    "testb $0x80, " LAB_STR(LAB_RECORD_SW_AFTER) "(%esi)\n\t"
-    "jnz 7f\n\t"
+    "fnstcw " LAB_STR(LAB_RECORD_ST0_FORM) "(%esi)\n\t"
+    "movzwl " LAB_STR(LAB_RECORD_ST0_FORM) "(%esi), %eax\n\t"
+    "movw $8, " LAB_STR(LAB_RECORD_ST0_FORM) "(%esi)\n\t"
+    "andl $0x11, %eax\n\t"
+    "cmpl $0x11, %eax\n\t"                  /* invalid and underflow masked: */
+    "jne 8f\n\t"
+    "cmpl $0x66, %edx\n\t"                  /* an exact single or double, stored as */
+    "je 9f\n\t"                             /* such, raises nothing */
+    "fstl " LAB_STR(LAB_RECORD_ST0) "(%esi)\n\t"
+    "jmp 7f\n"
+    "9:\n\t"
+    "fsts " LAB_STR(LAB_RECORD_ST0) "(%esi)\n\t"
+    "jmp 7f\n"
+    "8:\n\t"
+    "movw $10, " LAB_STR(LAB_RECORD_ST0_FORM) "(%esi)\n\t"
+    "testb $1, %al\n\t"                     /* the invalid operation unmasked: */
+    "jnz 10f\n\t"
+    "fnstsw %ax\n\t"                        /* is one pending? */
+    "testb $0x80, %al\n\t"
+    "jz 10f\n\t"
+    "movw $0, " LAB_STR(LAB_RECORD_ST0_FORM) "(%esi)\n\t"
+    "jmp 7f\n"
+    "10:\n\t"
     "fstpt " LAB_STR(LAB_RECORD_ST0) "(%esi)\n\t"
     "fldt " LAB_STR(LAB_RECORD_ST0) "(%esi)\n"
     "7:\n\t"
     "movl %esi, %esp\n\t"
     "pushl %esi\n\t"
     "pushl %ebx\n\t"
-    "call _lab_leave\n\t"
+    "movl 32(%ebx), %eax\n\t"
+    "movl _lab_leave_steps, %edx\n\t"
+    "call *(%edx,%eax,4)\n\t"
     "movl " LAB_STR(LAB_RECORD_POPPED) "(%esi), %ecx\n\t"
     "movl " LAB_STR(LAB_RECORD_EAX) "(%esi), %eax\n\t"
     "testl $0x400, 28(%ebx)\n\t"
@@ -247,21 +303,69 @@ __asm__(
     "ret\n");
 // clang-format on
 
-/* The thunks, one a row, numbered in the table's order. */
+/* The thunks, one a row, numbered in the table's order: each is a jump to
+   the entry point's own code while the lab has nothing to do, else to its
+   way into the gate, which pushes the row.  The jump's 32-bit displacement
+   lies at a 4-aligned address, so that gate_switch() changes it in one
+   store, which a thread running the thunk sees whole. */
 __asm__(".set lab_row_base, " LAB_STR(__COUNTER__));
 // clang-format off
 #define LAB_THUNK(name, n)                                                   \
     __asm__(".text\n"                                                        \
-            ".p2align 4\n"                                                   \
+            ".p2align 3\n"                                                   \
+            ".skip 3, 0xCC\n"                                                \
             ".globl _x_" #name "\n"                                          \
             "_x_" #name ":\n\t"                                              \
-            "cmpb $0, _lab_active\n\t"                                       \
-            "jne 1f\n\t"                                                     \
-            "jmp _lab_inner_" #name "\n"                                     \
-            "1:\n\t"                                                         \
+            "{disp32} jmp _lab_inner_" #name "\n"                            \
+            "_lab_into_" #name ":\n\t"                                       \
             "pushl $(" LAB_STR(n) " - lab_row_base - 1)\n\t"                 \
             "jmp _lab_gate\n");
 // clang-format on
 #define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_THUNK(name, __COUNTER__)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
+
+#define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
+    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);                             \
+    extern "C" void lab_thunk_##name(void) __asm__("_x_" #name);
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+
+namespace {
+
+const void *const INTO[] = {
+#define FANTOMIO_E(shape, fam, name, stem, o, so) (const void *)&lab_into_##name,
+    FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+};
+uint8_t *const THUNKS[] = {
+#define FANTOMIO_E(shape, fam, name, stem, o, so) (uint8_t *)&lab_thunk_##name,
+    FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+};
+
+}   // namespace
+
+bool lab::gate_switch(bool on)
+{
+    static bool now; /* the thunks as assembled: straight on */
+    if (on == now)
+        return true;
+    uint8_t *low = THUNKS[0], *high = THUNKS[0];
+    for (uint8_t *t : THUNKS) {
+        low = t < low ? t : low;
+        high = t > high ? t : high;
+    }
+    DWORD was;
+    if (!VirtualProtect(low, (SIZE_T)(high + 5 - low), PAGE_EXECUTE_READWRITE, &was))
+        return false;
+    now = on;
+    for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
+        uint8_t *t = THUNKS[r];
+        const uint8_t *to = (const uint8_t *)(on ? INTO[r] : INNER[r]);
+        __atomic_store_n((int32_t *)(t + 1), (int32_t)(to - (t + 5)), __ATOMIC_RELEASE);
+    }
+    VirtualProtect(low, (SIZE_T)(high + 5 - low), was, &was);
+    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 5 - low));
+    return true;
+}

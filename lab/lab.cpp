@@ -11,7 +11,7 @@
 #include "lab/lab.h"
 
 #include "device/device.h"
-#include "lab/atomic64.h"
+#include "lab/call.h"
 #include "lab/clock.h"
 #include "lab/control.h"
 #include "lab/log.h"
@@ -28,106 +28,27 @@ namespace lab {
 
 Context context;
 
-namespace {
-
 volatile uint64_t seq_counter;
-/* Per row of a shared result: the thread inside it, 0 for none. */
 uint32_t owner[table_view::EXPORT_COUNT];
 
-void update_active()
+namespace {
+
+/* False, with every lab feature off, where the gate cannot be set. */
+bool update_active()
 {
     bool logging = log::on();
     for (int r = 0; r < table_view::EXPORT_COUNT; r++)
         lab_logged[r] = logging && logged_row(context.settings, r);
-    __atomic_store_n(&lab_active, (uint8_t)(logging || publish::on()), __ATOMIC_RELEASE);
-}
-
-/* A text argument: its bytes up to its zero, at most TEXT_MAX looked at
-   and keep kept; a page is looked at before the text runs into it.
-   False when it has no zero there. */
-bool read_text(ArgValue &a, size_t keep)
-{
-    const char *p = (const char *)(uintptr_t)a.raw;
-    a.flags = 0;
-    a.length = 0;
-    if (!p) {
-        a.flags = lab_view::VALUE_NULL;
+    bool active = logging || publish::on();
+    __atomic_store_n(&lab_active, (uint8_t)active, __ATOMIC_RELEASE);
+    if (gate_switch(active))
         return true;
-    }
-    uintptr_t page_end = ((uintptr_t)p | 4095) + 1;
-    size_t n = 0;
-    for (; n < (size_t)TEXT_MAX; n++) {
-        if ((uintptr_t)(p + n) == page_end) {
-            if (!os::readable(p + n))
-                break;
-            page_end += 4096;
-        }
-        char c = p[n];
-        if (!c) {
-            a.length = (uint16_t)n;
-            return true;
-        }
-        if (n < keep)
-            a.text[n] = c;
-    }
-    a.length = (uint16_t)n;
-    a.flags = lab_view::VALUE_UNENDED;
+    __atomic_store_n(&lab_active, (uint8_t)0, __ATOMIC_RELEASE);
     return false;
 }
 
-uint64_t load8(uintptr_t at)
-{
-    const uint32_t *w = (const uint32_t *)at;
-    return (uint64_t)w[1] << 32 | w[0];
-}
-
-/* The device's answers for a channel it does not have: 777, -777.0 and
-   the integer results of the real-indexed entries widened (777.0), the
-   singles of both, their number texts, and the empty name. */
-bool no_channel(char kind, uint64_t v)
-{
-    switch (kind) {
-    case 'i': return (uint32_t)v == (uint32_t)NO_CHANNEL_INT;
-    case 'd': return v == NO_CHANNEL_REAL || v == (NO_CHANNEL_REAL & ~F64_SIGN);
-    case 'f': return (uint32_t)v == 0xC4424000u || (uint32_t)v == 0x44424000u;
-    }
-    return false;
-}
-
-bool sentinel(const Record &r)
-{
-    const table_view::Export &e = table_view::EXPORTS[r.row];
-    const Plan &p = PLANS.p[r.row];
-    char kind = e.result;
-    uint64_t v = r.result;
-    if (kind == 'P' || kind == 'Q') {
-        if (!r.result)
-            return false;
-        kind = kind == 'P' ? 'd' : 'f';
-        v = r.pointed;
-    }
-    if (kind == 't') {
-        const char *t = (const char *)(uintptr_t)r.result;
-        if (!t)
-            return false;
-        if (p.name)
-            return !t[0];
-        return same(t, length_of(t), " 7.77000000000000E+002") ||
-               same(t, length_of(t), "-7.77000000000000E+002");
-    }
-    if (!no_channel(kind, v))
-        return false;
-    /* A write answers with the value written: that is no sentinel. */
-    if (p.nargs == 2) {
-        char k = e.args[1];
-        uint64_t w = k == 'p' ? r.args[1].pointed : r.args[1].raw;
-        if (k == 'p')
-            k = 'd';
-        if (k == kind && (kind == 'i' ? (uint32_t)w == (uint32_t)v : w == v))
-            return false;
-    }
-    return true;
-}
+const char GATE_REFUSED[] = "the lab cannot route its entry points through its gate (the "
+                            "system refused to make them writable).";
 
 /* The reason of a refusal, said to the user, and every lab feature off. */
 void refuse(const char *reason)
@@ -165,6 +86,79 @@ void put_setting(Out &o, Key k, const char *file_path)
 }
 
 }   // namespace
+
+/* A text argument: its bytes up to its zero, at most TEXT_MAX looked at
+   and keep kept; a page is looked at before the text runs into it.
+   False when it has no zero there. */
+bool read_text(ArgValue &a, size_t keep)
+{
+    const char *p = (const char *)(uintptr_t)a.raw;
+    a.flags = 0;
+    a.length = 0;
+    if (!p) {
+        a.flags = lab_view::VALUE_NULL;
+        return true;
+    }
+    int n;
+    bool ended = text_length(p, TEXT_MAX, true, n);
+    a.length = (uint16_t)n;
+    copy_text(a.text, p, n < (int)keep ? n : (int)keep);
+    if (!ended)
+        a.flags = lab_view::VALUE_UNENDED;
+    return ended;
+}
+
+namespace {
+
+/* The device's answers for a channel it does not have: 777, -777.0 and
+   the integer results of the real-indexed entries widened (777.0), the
+   singles of both, their number texts, and the empty name. */
+bool no_channel(char kind, uint64_t v)
+{
+    switch (kind) {
+    case 'i': return (uint32_t)v == (uint32_t)NO_CHANNEL_INT;
+    case 'd': return v == NO_CHANNEL_REAL || v == (NO_CHANNEL_REAL & ~F64_SIGN);
+    case 'f': return (uint32_t)v == 0xC4424000u || (uint32_t)v == 0x44424000u;
+    }
+    return false;
+}
+
+}   // namespace
+
+bool sentinel(const Record &r)
+{
+    const table_view::Export &e = table_view::EXPORTS[r.row];
+    const Plan &p = PLANS.p[r.row];
+    char kind = e.result;
+    uint64_t v = r.result;
+    if (kind == 'P' || kind == 'Q') {
+        if (!r.result)
+            return false;
+        kind = kind == 'P' ? 'd' : 'f';
+        v = r.pointed;
+    }
+    if (kind == 't') {
+        const char *t = (const char *)(uintptr_t)r.result;
+        if (!t)
+            return false;
+        if (p.name)
+            return !t[0];
+        return same(t, length_of(t), " 7.77000000000000E+002") ||
+               same(t, length_of(t), "-7.77000000000000E+002");
+    }
+    if (!no_channel(kind, v))
+        return false;
+    /* A write answers with the value written: that is no sentinel. */
+    if (p.nargs == 2) {
+        char k = e.args[1];
+        uint64_t w = k == 'p' ? r.args[1].pointed : r.args[1].raw;
+        if (k == 'p')
+            k = 'd';
+        if (k == kind && (kind == 'i' ? (uint32_t)w == (uint32_t)v : w == v))
+            return false;
+    }
+    return true;
+}
 
 uint64_t micros()
 {
@@ -248,75 +242,19 @@ bool load()
         refuse(reason);
         return false;
     }
-    update_active();
+    if (!update_active()) {
+        refuse(GATE_REFUSED);
+        return false;
+    }
     return true;
 }
 
 void unload()
 {
     __atomic_store_n(&lab_active, (uint8_t)0, __ATOMIC_RELEASE);
+    gate_switch(false);
     log::close();
     publish::close();
-}
-
-void begin_call(Record &r)
-{
-    const table_view::Export &e = table_view::EXPORTS[r.row];
-    const Plan &p = PLANS.p[r.row];
-    if (publish::on())
-        publish::commands();
-    if (r.logged) {
-        r.seq = add64(&seq_counter, 1);
-    } else {
-        r.seq = seq_counter + 1;
-        seq_counter = r.seq;
-    }
-    r.thread = os::thread_id();
-    r.us = r.logged ? micros() : 0;
-    r.warnings = 0;
-    if (r.has_state) {
-        if (r.x87_used)
-            r.warnings |= 1 << lab_view::WARNING_X87_HELD;
-        if (r.df)
-            r.warnings |= 1 << lab_view::WARNING_DIRECTION_FLAG;
-    }
-    for (int i = 0; i < p.nargs; i++) {
-        ArgValue &a = r.args[i];
-        if (e.args[i] == 't') {
-            if (!read_text(a, r.logged ? TEXT_MAX : lab_view::TEXT_BYTES))
-                r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
-        } else if (e.args[i] == 'p') {
-            a.flags = a.raw ? 0 : lab_view::VALUE_NULL;
-            a.pointed = a.raw ? load8((uintptr_t)a.raw) : 0;
-        }
-    }
-    if (p.shared) {
-        uint32_t o = owner[r.row];
-        if (o && o != r.thread)
-            r.warnings |= 1 << lab_view::WARNING_THREADS_SHARED;
-        owner[r.row] = r.thread;
-    }
-}
-
-void end_call(Record &r)
-{
-    const table_view::Export &e = table_view::EXPORTS[r.row];
-    const Plan &p = PLANS.p[r.row];
-    if (p.shared) {
-        /* Another thread came in meanwhile: it took the entry over. */
-        if (owner[r.row] == r.thread)
-            owner[r.row] = 0;
-        else
-            r.warnings |= 1 << lab_view::WARNING_THREADS_SHARED;
-    }
-    if (e.result == 'P' && r.result)
-        r.pointed = load8((uintptr_t)r.result);
-    else if (e.result == 'Q' && r.result)
-        r.pointed = *(const uint32_t *)(uintptr_t)r.result;
-    bool s = sentinel(r);
-    log::call(r, s);
-    if (publish::on())
-        publish::call(r);
 }
 
 /* ---- Control ---------------------------------------------------------------- */
@@ -419,10 +357,8 @@ LAB_EXPORT const char *fantomio_lab_log(const char *file)
     }
     static char answer[REASON_BYTES + 1100];
     char why[REASON_BYTES];
-    if (log::open(file, "fantomio_lab_log", why, sizeof why)) {
-        update_active();
-        return "";
-    }
+    if (log::open(file, "fantomio_lab_log", why, sizeof why))
+        return update_active() ? "" : GATE_REFUSED;
     Out o(answer, sizeof answer);
     o.put("the log file \"");
     o.put(file);

@@ -40,15 +40,14 @@ extern Context context;
 /* Microseconds from load. */
 uint64_t micros();
 
+/* The gate's ways in: through the core, or straight to the entry points
+   (gate_win32.cpp, gate_native.cpp); false where they cannot be changed. */
+bool gate_switch(bool on);
+
 /* Load: false, with the reason said to the user, when the settings are
    refused; unload writes the summary. */
 bool load();
 void unload();
-
-/* A call: before it, with the row, the raw arguments and the host's state
-   in r; after it, with the result. */
-void begin_call(Record &r);
-void end_call(Record &r);
 
 /* The control functions' work, for the host (by "host") and for
    attach's commands (by "attach"): "" when done, else why not. */

@@ -23,7 +23,6 @@ namespace {
 
 os::LogFile file = {-1, nullptr, nullptr, 0};
 char file_path[VALUE_BYTES];
-bool log_on;
 bool capped;
 volatile uint32_t lock_word;
 
@@ -343,7 +342,7 @@ void reset_counts()
 
 }   // namespace
 
-bool on() { return log_on; }
+bool log_on;
 const char *path() { return file_path; }
 
 bool open(const char *path, const char *by, char *why, size_t why_size)
@@ -377,18 +376,9 @@ void close()
     log_on = false;
 }
 
-void call(const Record &r, bool sentinel)
+/* The call's line, its frame apart from the count of every call. */
+__attribute__((noinline)) static void call_line(const Record &r, bool sentinel)
 {
-    if (!log_on)
-        return;
-    bump(calls[r.row]);
-    if (sentinel)
-        bump(sentinels[r.row]);
-    for (int k = 0; k < lab_view::WARNING_KINDS; k++)
-        if (r.warnings >> k & 1)
-            bump(warnings[k]);
-    if (!r.logged)
-        return;
     const table_view::Export &e = table_view::EXPORTS[r.row];
     const Plan &p = PLANS.p[r.row];
     char line[8192];
@@ -485,6 +475,19 @@ void call(const Record &r, bool sentinel)
     c.put(",\"text\":\"FANTOMIO_LOG_MAX reached: no further call of this process is logged.\"");
     if (end_line(c))
         write(cap, c.size_from(cap), true);
+}
+
+void call(const Record &r, bool sentinel)
+{
+    bump(calls[r.row]);
+    if (sentinel)
+        bump(sentinels[r.row]);
+    if (r.warnings)
+        for (int k = 0; k < lab_view::WARNING_KINDS; k++)
+            if (r.warnings >> k & 1)
+                bump(warnings[k]);
+    if (r.logged)
+        call_line(r, sentinel);
 }
 
 void control(const char *command, const char *by, const char *text, const char *answer)

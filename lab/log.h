@@ -17,7 +17,8 @@ namespace lab::log {
 bool open(const char *path, const char *by, char *why, size_t why_size);
 /* Ends the log in force with its summary. */
 void close();
-bool on();
+extern bool log_on;
+inline bool on() { return log_on; }
 const char *path(); /* the file of the log in force */
 
 /* A call: counted for the summary, and a line when r.logged. */

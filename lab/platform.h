@@ -14,7 +14,18 @@
 namespace lab::os {
 
 uint32_t process_id();
+#if defined(_WIN32) && defined(__i386__)
+/* The thread's id from its TEB (ClientId.UniqueThread), as
+   GetCurrentThreadId reads it, without the call. */
+inline uint32_t thread_id()
+{
+    uint32_t t;
+    __asm__("movl %%fs:0x24, %0" : "=r"(t));
+    return t;
+}
+#else
 uint32_t thread_id();
+#endif
 uint64_t ticks(); /* monotonic */
 uint64_t ticks_per_second();
 
@@ -44,7 +55,8 @@ struct LogFile {
     intptr_t file;
     void *share;   /* Windows: the shared end */
     void *mapping; /* Windows: its mapping */
-    uint64_t size; /* C library: the size when opened, and what this process wrote */
+    uint64_t size; /* C library: the size when opened, and what this process wrote;
+                      Windows: the handle's position */
 };
 bool open_log(const char *path, LogFile &f, char *why, size_t why_size);
 /* 1 written; 0 not, as the file would grow past max bytes (0: no cap);

@@ -31,7 +31,6 @@ void put_error(Out &o, DWORD e)
 }   // namespace
 
 uint32_t process_id() { return GetCurrentProcessId(); }
-uint32_t thread_id() { return GetCurrentThreadId(); }
 
 uint64_t ticks()
 {
@@ -178,7 +177,7 @@ bool open_log(const char *path, LogFile &f, char *why, size_t why_size)
     f.file = (intptr_t)h;
     f.share = s;
     f.mapping = m;
-    f.size = 0;
+    f.size = 0; /* the handle's position */
     return true;
 }
 
@@ -192,15 +191,19 @@ int append_line(LogFile &f, const char *line, size_t n, uint64_t max)
         if ((seen = cas64(&s->end, at, at + n)) == at)
             break;
     }
-    LARGE_INTEGER p;
-    p.QuadPart = (LONGLONG)at;
+    /* A position (only where another process wrote since this one's last
+       line) and then the write: an offset given to WriteFile itself costs
+       thirty times as much under Wine. */
+    if (at != f.size) {
+        LARGE_INTEGER p;
+        p.QuadPart = (LONGLONG)at;
+        if (!SetFilePointerEx((HANDLE)f.file, p, nullptr, FILE_BEGIN))
+            return -1;
+    }
     DWORD wrote = 0;
-    /* A position and then the write: an offset given to WriteFile itself
-       costs thirty times as much under Wine. */
-    return SetFilePointerEx((HANDLE)f.file, p, nullptr, FILE_BEGIN) &&
-                   WriteFile((HANDLE)f.file, line, (DWORD)n, &wrote, nullptr) && wrote == n
-               ? 1
-               : -1;
+    bool ok = WriteFile((HANDLE)f.file, line, (DWORD)n, &wrote, nullptr) && wrote == n;
+    f.size = at + wrote;
+    return ok ? 1 : -1;
 }
 
 void close_log(LogFile &f)

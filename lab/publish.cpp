@@ -15,53 +15,11 @@
 
 namespace lab::publish {
 
-namespace {
-
 lab_view::Block *block;
 
-void seq_begin(uint32_t &s)
-{
-    s = block->seq | 1;
-    block->seq = s;
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
-}
-void seq_end(uint32_t s)
-{
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
-    block->seq = s + 1;
-}
-
-void outputs(lab_view::State &st)
-{
-    st.memosa = MEMOSA;
-    for (int i = 0; i < 4; i++)
-        st.relays[i] = MEMOSB[i];
-    const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
-    st.memosad = (uint64_t)d[1] << 32 | d[0];
-}
-
-void value(lab_view::Value &v, char kind, uint64_t bits, uint64_t pointed, uint8_t flags,
-           uint16_t length, const char *text)
-{
-    v.kind = (uint8_t)kind;
-    v.flags = flags;
-    v.length = length;
-    v.bits = bits;
-    v.pointed = pointed;
-    if (kind == 't') {
-        int n = length < lab_view::TEXT_BYTES ? length : lab_view::TEXT_BYTES;
-        for (int i = 0; i < n; i++)
-            v.text[i] = text[i];
-        for (int i = n; i < lab_view::TEXT_BYTES; i++)
-            v.text[i] = 0;
-        if (length > lab_view::TEXT_BYTES)
-            v.flags |= lab_view::VALUE_CUT;
-    }
-}
+namespace {
 
 }   // namespace
-
-bool on() { return block != nullptr; }
 
 bool open(char *why, size_t why_size)
 {
@@ -116,12 +74,10 @@ void refresh()
     seq_end(s);
 }
 
-void commands()
+void apply_command()
 {
     lab_view::Command &c = block->command;
     uint32_t request = c.request;
-    if (__builtin_expect(request == c.done, 1))
-        return;
     __atomic_thread_fence(__ATOMIC_ACQUIRE);
     const char *answer = "";
     char text[sizeof c.text + 1];
@@ -137,43 +93,6 @@ void commands()
     a.put(answer);
     a.close();
     __atomic_store_n(&c.done, request, __ATOMIC_RELEASE);
-}
-
-void call(const Record &r)
-{
-    const table_view::Export &e = table_view::EXPORTS[r.row];
-    const Plan &p = PLANS.p[r.row];
-    lab_view::State &st = block->state;
-    uint32_t s;
-    seq_begin(s);
-    st.calls_total++;
-    st.calls[r.row]++;
-    for (int k = 0; k < lab_view::WARNING_KINDS; k++)
-        st.warnings[k] += r.warnings >> k & 1;
-    lab_view::Call &c = st.ring[(r.seq - 1) % lab_view::RING];
-    c.seq = r.seq;
-    c.us = r.us;
-    c.thread = r.thread;
-    c.row = (uint16_t)r.row;
-    c.nargs = (uint8_t)p.nargs;
-    c.warnings = r.warnings;
-    for (int i = 0; i < p.nargs; i++) {
-        const ArgValue &a = r.args[i];
-        value(c.args[i], e.args[i], a.raw, a.pointed, a.flags, a.length, a.text);
-    }
-    const char *t = (const char *)(uintptr_t)r.result;
-    uint16_t n = 0;
-    if (e.result == 't' && t)
-        while (n < TEXT_MAX && t[n])
-            n++;
-    value(c.result, e.result, r.result, r.pointed, e.result == 't' && !t ? lab_view::VALUE_NULL : 0,
-          n, t);
-    if (st.ring_next <= r.seq)
-        st.ring_next = r.seq + 1;
-    outputs(st);
-    if (clock_on)
-        clock_progress(st.clock);
-    seq_end(s);
 }
 
 }   // namespace lab::publish

@@ -35,11 +35,11 @@ struct Record {
     alignas(16) uint8_t fx[512]; /* FXSAVE at entry (logged calls) */
     const void *target;          /* the entry point's own code */
     uint32_t words;              /* its stack words */
-    uint32_t fp_result;          /* nonzero: the result is in ST(0) */
+    uint32_t fp_result;          /* 'd' or 'f': the result is in ST(0); else 0 */
     uint32_t eax;                /* EAX after the call */
     uint32_t popped;             /* bytes the call removed */
-    uint8_t st0[10];             /* ST(0) after the call, 80 bits */
-    uint16_t sw_after;           /* the status word after the call (fp results) */
+    uint8_t st0[10];             /* ST(0) after the call: its 64, 32 or 80 bits */
+    uint16_t st0_form;           /* which, 8 for its own format; 0 for unread */
 
     int row;
     bool logged;    /* a call line is written */
@@ -64,7 +64,7 @@ struct Record {
 #define LAB_RECORD_EAX       524
 #define LAB_RECORD_POPPED    528
 #define LAB_RECORD_ST0       532
-#define LAB_RECORD_SW_AFTER  542
+#define LAB_RECORD_ST0_FORM  542
 // clang-format on
 #if defined(__i386__)
 static_assert(offsetof(Record, target) == LAB_RECORD_TARGET &&
@@ -73,7 +73,7 @@ static_assert(offsetof(Record, target) == LAB_RECORD_TARGET &&
                   offsetof(Record, eax) == LAB_RECORD_EAX &&
                   offsetof(Record, popped) == LAB_RECORD_POPPED &&
                   offsetof(Record, st0) == LAB_RECORD_ST0 &&
-                  offsetof(Record, sw_after) == LAB_RECORD_SW_AFTER,
+                  offsetof(Record, st0_form) == LAB_RECORD_ST0_FORM,
               "the gate's offsets in Record");
 #endif
 
@@ -82,11 +82,13 @@ static_assert(offsetof(Record, target) == LAB_RECORD_TARGET &&
 struct Plan {
     int8_t nargs;
     int8_t where[2]; /* a stack word, counted from the return address; or -1 - k: register k */
+    uint8_t size[2]; /* bytes of each argument */
     uint8_t words;   /* stack words */
     uint8_t popped;  /* bytes the entry removes */
     bool fp_result;
     bool shared; /* its result lies in one buffer shared by every thread */
     bool name;   /* a name result: the empty name is the no-channel answer */
+    bool writes; /* a write: the outputs may change */
 };
 
 /* A row's plan, by its family's rules.  The shared results are those that
@@ -105,13 +107,16 @@ constexpr Plan plan_of(const table_view::Export &e)
         offset[i] = p.words;
         p.words += shapes::size_of(e.args[i]) / 4;
     }
-    for (int i = 0; i < p.nargs; i++)
+    for (int i = 0; i < p.nargs; i++) {
         p.where[i] =
             shapes::in_register(e.family, e.args, i) ? (int8_t)(-1 - reg++) : (int8_t)offset[i];
+        p.size[i] = (uint8_t)shapes::size_of(e.args[i]);
+    }
     p.popped = (uint8_t)shapes::popped(e.family, e.args);
     p.fp_result = shapes::floating(e.result);
     p.shared = e.result == 'P' || e.result == 'Q' || e.shape[0] == 'V';
     p.name = e.result == 't' && e.shape[0] != 'V';
+    p.writes = p.nargs == 2;
     return p;
 }
 
@@ -130,6 +135,27 @@ template <int... I> constexpr PlanTable<I...> plans_of(Rows<I...>)
     return PlanTable<I...>{{plan_of(table_view::EXPORTS[I])...}};
 }
 inline constexpr auto PLANS = plans_of(MakeRows<table_view::EXPORT_COUNT>::type{});
+
+/* Every plan's stack arguments fill its words, each at its own place. */
+constexpr bool plans_fit()
+{
+    for (const Plan &p : PLANS.p) {
+        int bytes = 0;
+        for (int i = 0; i < p.nargs; i++) {
+            if (p.size[i] != 4 && p.size[i] != 8)
+                return false;
+            if (p.where[i] >= 0) {
+                bytes += p.size[i];
+                if (p.where[i] * 4 + p.size[i] > p.words * 4)
+                    return false;
+            }
+        }
+        if (bytes != p.words * 4)
+            return false;
+    }
+    return true;
+}
+static_assert(plans_fit(), "a plan's arguments do not fill its stack words");
 
 /* The row of an export name, at compile time. */
 constexpr int row_of(const char *name)

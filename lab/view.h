@@ -86,8 +86,10 @@ struct Value {
     uint32_t reserved;
     uint64_t bits;         /* i: the integer, sign-extended; d: the double's bits; f: the single's,
                          in the low half; t p P Q: the address */
-    uint64_t pointed;      /* p P: the bits of the double pointed at; Q: of the single */
-    char text[TEXT_BYTES]; /* t: the text's first bytes, zero-padded */
+    uint64_t pointed;      /* p P: the bits of the double pointed at; Q: of the single;
+                         other kinds: left over from an earlier call */
+    char text[TEXT_BYTES]; /* t: the text's first bytes, as many as length says, at most
+                              TEXT_BYTES (no zero after them); other kinds: left over */
 };
 static_assert(sizeof(Value) == 48, "the view's Value is 48 bytes");
 

@@ -2,7 +2,8 @@
 # Builds FANTOMIO.dll, its empty companion BENCHEMPTY.dll and the benchmark
 # host, runs the benchmark under Wine (every figure under each host state),
 # prints the figures and the table of targets and writes bench/results.json
-# and bench/results.md.  With --win64 the same for the 64-bit DLL, against
+# and bench/results.md, and the lab build's figures (bench/lab_bench.cpp)
+# into bench/lab-results.md.  With --win64 the same for the 64-bit DLL, against
 # a 64-bit BENCHEMPTY.dll, in the 64-bit Wine prefix, into
 # bench/results-win64.json and bench/results-win64.md.  With --docs the
 # tables of docs/performance.md (those of the 64-bit DLL with --win64) and
@@ -30,6 +31,13 @@ build "$dir" $kind FANTOMIO BENCHEMPTY fantomio-bench >/dev/null
 "$FANTOMIO_WINE" "$dir/bench/fantomio-bench.exe" "$dir/FANTOMIO.dll" \
   "$dir/bench/BENCHEMPTY.dll" $out.json $out.md
 echo "written: $out.json, $out.md"
+if [ $kind = win32 ]; then
+  # What the lab build costs a call (docs/lab.md), against the DLL.
+  build "$dir" win32 FANTOMIO_lab fantomio-lab-bench >/dev/null
+  "$FANTOMIO_WINE" "$dir/bench/fantomio-lab-bench.exe" "$dir/FANTOMIO.dll" \
+    "$dir/lab/FANTOMIO.dll" bench/lab-results.md
+  echo "written: bench/lab-results.md"
+fi
 $docs || exit 0
 
 # The README's headline: these rows of the first table, and how many of the
@@ -51,6 +59,7 @@ if [ $kind = win64 ]; then
   echo "docs/performance.md: the 64-bit DLL's benchmark tables replaced"
   exit 0
 fi
+replace docs/performance.md "lab bench tables" bench/lab-results.md
 headline=$(mktemp)
 trap 'rm -f "$headline"' EXIT
 awk -F'|' -v names="$HEADLINE" '
