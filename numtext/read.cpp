@@ -348,22 +348,38 @@ static inline bool decided(ext v, int i)
     return e > -1022 && e < 1023 && (low > 0x400 ? low - 0x400 : 0x400 - low) > bound;
 }
 
+/* The double nearest to v > 0, ties to even, from its fields: for values
+   of 10^307 and above, where the x87's own rounding could overflow. */
+static inline f64 f64_of_big(ext v)
+{
+    ExtFields f = fields_of(v);
+    int e = f.exp - 16383;
+    uint64_t m = round_shift(f.signif, 11); /* 2^52 .. 2^53 */
+    e += (int)(m >> 53);
+    m >>= m >> 53;
+    return e > 1023 ? F64_INF : (uint64_t)(e + 1023) << 52 | (m & F64_FRAC);
+}
+
+/* The decimal exponents that a value of a double's range lies within one
+   of; from E10_BIG on the last rounding can overflow. */
+enum { E10_MIN = -323, E10_MAX = 309, E10_BIG = 308 };
+
 static void value_job(void *arg)
 {
     ValueJob *j = (ValueJob *)arg;
 
-    /* Its decimal exponent lies within one of e10.  From 10^-307 to 10^308
-       no operation can overflow or underflow, a power of ten applies in one
-       stage, and the inexact flag is the only one that can go up (a host
-       that unmasks nothing else keeps its own control word then).  Beyond,
-       the powers and the products may overflow or underflow, in extended
-       precision or in the last rounding, and a tiny value may be denormal.
-       No operation is invalid or divides by zero: the mantissa is not 0,
-       and every divisor is a power of ten. */
+    /* Its decimal exponent lies within one of e10, from E10_MIN to
+       E10_MAX.  Then the powers are 10^580 at most, and no operation in
+       extended precision can overflow or underflow; the last rounding of
+       a value of 10^307 or more is made in integers, and cannot overflow
+       either.  From 10^-307 on, the inexact flag is the only one that can
+       go up, and every host masks it: the scope keeps the host's masks.
+       Below, the last rounding may underflow, and a tiny value may be
+       denormal: those flags' masks are what counts there.  No operation
+       is invalid or divides by zero: the mantissa is not 0, and every
+       divisor is a power of ten. */
     int e10 = j->lead + (j->down ? -j->exp : j->exp);
-    uint16_t raises = e10 >= -306 && e10 <= 307
-                          ? FPU_INEXACT
-                          : FPU_INEXACT | FPU_OVERFLOW | FPU_UNDERFLOW | FPU_DENORMAL;
+    uint16_t raises = e10 >= -306 ? FPU_INEXACT : FPU_INEXACT | FPU_UNDERFLOW | FPU_DENORMAL;
     FpuScope fpu(FPU_EXTENDED, raises);
     uint64_t a = j->a;
     fpu_in(a);
@@ -379,14 +395,10 @@ static void value_job(void *arg)
             d++;
         acc = acc * 10 + (ext)(*d - '0');
     }
-    if (acc == 0) { /* zeros past nineteen of them */
-        j->r = 0;
-        return;
-    }
     if (i >= LONG_RUN && raises == FPU_INEXACT) {
         ext e = acc * POW10.p[i];
         ext v = finish(e + e * POW10.residue[i], j);
-        if (decided(v, i)) {
+        if (decided(v, i)) { /* well inside the range: no overflow */
             double r = (double)v;
             fpu_out(r);
             __builtin_memcpy(&j->r, &r, 8);
@@ -398,6 +410,11 @@ static void value_job(void *arg)
         acc = acc * 10;
     acc = finish(acc, j);
 
+    if (e10 >= E10_BIG) {
+        fpu_out(acc);
+        j->r = f64_of_big(acc);
+        return;
+    }
     double r = (double)acc; /* to nearest, subnormals and signed zero included */
     fpu_out(r);
     __builtin_memcpy(&j->r, &r, 8);
@@ -416,9 +433,17 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
-/* The x87 work of a number's value. */
+/* The x87 work of a number's value.  Beyond the range the value is an
+   infinity, or a zero, and needs no arithmetic: a value within one of
+   10^310 or more is above the largest double by far, one within one of
+   10^-324 or less below half the least subnormal. */
 static inline f64 x87_value(ValueJob &job, X87Stack st)
 {
+    int e10 = job.lead + (job.down ? -job.exp : job.exp);
+    if (e10 > E10_MAX)
+        return F64_INF;
+    if (e10 < E10_MIN)
+        return 0;
     x87_run_on(st, value_job, &job);
     return job.r;
 }
@@ -547,10 +572,10 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
             return sign | v;
     }
 
-    ValueJob job = {a,     ni < nint ? digits + ni : frac + nf,
-                    more,  nint - leading_zeros(digits, nint, frac, nfrac),
-                    nfrac, exp,
-                    down,  0};
+    int z = leading_zeros(digits, nint, frac, nfrac);
+    if (z == nd) /* zeros past nineteen of them */
+        return sign;
+    ValueJob job = {a, ni < nint ? digits + ni : frac + nf, more, nint - z, nfrac, exp, down, 0};
     return sign | x87_value(job, st);
 }
 
@@ -564,11 +589,33 @@ static inline f64 read_host_text(const char *z, X87Stack st)
     char t[TEXT_MAX + 1];
     size_t n = 0;
     if (z) {
+        /* Four bytes a step, each looked at before the next is read; a
+           256th byte makes the text too long. */
         const volatile char *v = z;
         char c;
-        while (n <= TEXT_MAX && (c = v[n]) != 0) /* a 256th byte makes it too long */
-            t[n++] = c;
+        for (; n <= TEXT_MAX - 3; n += 4) {
+            if (!(c = v[n]))
+                goto copied;
+            t[n] = c;
+            if (!(c = v[n + 1]))
+                goto copied_1;
+            t[n + 1] = c;
+            if (!(c = v[n + 2]))
+                goto copied_2;
+            t[n + 2] = c;
+            if (!(c = v[n + 3]))
+                goto copied_3;
+            t[n + 3] = c;
+        }
+        goto copied; /* 256 bytes, none of them the terminator */
+    copied_3:
+        n++;
+    copied_2:
+        n++;
+    copied_1:
+        n++;
     }
+copied:
     return read_text(t, n, st);
 }
 
