@@ -94,12 +94,7 @@ int main(int argc, char **argv)
     auto fallbacks = (int (*)(const FallbackMark **))entry(dll, "fantomio_fallbacks");
     auto fix_clock = (void (*)(const ClockReading *))entry(dll, "fantomio_fix_clock");
 
-    std::vector<corpus::Case> cases;
-    for (const std::string &part : corpus::parts(argv[2])) {
-        std::vector<corpus::Case> v = corpus::read(part);
-        cases.insert(cases.end(), v.begin(), v.end());
-    }
-    check(!cases.empty(), "an empty corpus");
+    const std::vector<std::string> parts = corpus::parts(argv[2]);
 
     /* Channels as texts, rounded to nearest, ties to even: by the x87
        below 2^30 where the host's word lets it (0.5 is channel 0, the
@@ -121,20 +116,23 @@ int main(int argc, char **argv)
     for (uint16_t cw : CONTROL_WORDS) {
         const std::string under = " under " + corpus::hex16(cw).substr(12);
         set_control_word(cw);
-        unsigned long bad = 0;
-        for (const corpus::Case &c : cases) {
-            if (!c.has_text)
-                continue;
-            const char *got = _csadstr("0", c.text.c_str());
-            std::string state = state_after(cw);
-            uint64_t value = bits_of(_crsad(0));
-            bool ok = state.empty() && (c.open || (c.number == got && value == c.value));
-            if (!ok && ++bad <= 5)
-                check(false, "_csadstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
-                                 known::quote(got) + ", value " + corpus::hex16(value) +
-                                 "; the model's " + known::quote(c.number) + ", " +
-                                 corpus::hex16(c.value) + (state.empty() ? "" : "; " + state));
-        }
+        unsigned long bad = 0, fed = 0;
+        for (const std::string &part : parts) /* each read as it goes */
+            corpus::each(part, [&](const corpus::Case &c) {
+                if (!c.has_text)
+                    return;
+                fed++;
+                const char *got = _csadstr("0", c.text.c_str());
+                std::string state = state_after(cw);
+                uint64_t value = bits_of(_crsad(0));
+                bool ok = state.empty() && (c.open || (c.number == got && value == c.value));
+                if (!ok && ++bad <= 5)
+                    check(false, "_csadstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
+                                     known::quote(got) + ", value " + corpus::hex16(value) +
+                                     "; the model's " + known::quote(c.number) + ", " +
+                                     corpus::hex16(c.value) + (state.empty() ? "" : "; " + state));
+            });
+        check(fed > 0, "no text in the corpus" + under);
         check(bad == 0, std::to_string(bad) + " of the corpus's cases differ" + under);
 
         for (const auto &ch : CHANNELS) {
