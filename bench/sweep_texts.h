@@ -23,7 +23,9 @@
  * Each class is a group of targets: bench/results.json has a record per
  * class and host state, the tables the worst class of each group.  The
  * sweep's batches are shorter than the rest's (about 0.2 ms, and 0.1 ms
- * for the 633 exponents) so that it runs in a minute or two.
+ * for the 633 exponents) so that it runs in a minute or two.  The
+ * environment variable FANTOMIO_BENCH_SWEEP names the parts to take
+ * ("texts", "entries", "exponents", separated by anything; all when unset).
  */
 #ifndef FANTOMIO_BENCH_SWEEP_TEXTS_H
 #define FANTOMIO_BENCH_SWEEP_TEXTS_H
@@ -259,6 +261,8 @@ static size_t longest(const TextClass *t)
 static void sweep_texts(HMODULE dll, HMODULE emp)
 {
     using namespace sweep;
+    const char *parts = getenv("FANTOMIO_BENCH_SWEEP");
+    auto taken = [&](const char *part) { return !parts || strstr(parts, part); };
     const char *saved_group = group;
     double saved_batch = batch_ns;
     batch_ns = 2e5;
@@ -281,7 +285,8 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
             t->index();
             char what[48];
             snprintf(what, sizeof what, "%d digits, %s", LENGTHS[l], FORMS[f]);
-            reader_rows(t, what, 0.9);
+            if (taken("texts"))
+                reader_rows(t, what, 0.9);
         }
     }
 
@@ -341,7 +346,8 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
                 t->fc_len[k] = strlen(s);
             }
         group = name_of("NOMBREDECHAINE, %s", ENDS[c]);
-        reader_rows(t, ENDS[c], 0.9);
+        if (taken("texts"))
+            reader_rows(t, ENDS[c], 0.9);
     }
 
     /* ---- Every text entry point on those texts ---------------------------- */
@@ -350,6 +356,8 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
     section = "sweep: text entry points by their texts";
     static const int ENTRY_LENGTHS[] = {1, 2, 4, 8, 15, 19, 31, 64, 128, 250};
     for (const EntryCase &e : ENTRIES) {
+        if (!taken("entries"))
+            break;
         const char *shorter = name_of("%s, texts of up to 32 characters", e.name);
         const char *longer = name_of("%s, texts of 33 to 255 characters", e.name);
         auto add = [&](const TextClass *t, const char *what) {
@@ -384,7 +392,7 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
     const char *g_to =
         name_of("CHAINEDENOMBRE, each decimal exponent from %d to %d", EXP_LO, EXP_HI);
     const char *g_from = name_of("NOMBREDECHAINE, number texts of each decimal exponent");
-    for (int e = EXP_LO; e <= EXP_HI; e++) {
+    for (int e = EXP_LO; e <= EXP_HI && taken("exponents"); e++) {
         int k = e - EXP_LO;
         double *x = xs[k];
         TextClass *t = &texts[k];

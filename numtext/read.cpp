@@ -257,26 +257,6 @@ static inline uint64_t quotient_value(uint64_t a, int k)
     return ((uint64_t)(1085 + e) << 52) + d;
 }
 
-/* The single division of the digits, where the text has one: a fraction
-   and no exponent, or an exponent that divides and no fraction. */
-static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
-{
-    int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
-    return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
-}
-
-/* The value by integer arithmetic alone, or 0: exact where no operation
-   rounds but the last, or the text's one division by a power of ten with
-   both its roundings; else the x87 job (value_job()) makes it, one
-   rounded operation per step.  Measured slower: this choice made for the
-   number-text reader too, where the compiler then keeps exact_value() out
-   of line (number texts 33 to 42 ns, short texts 16 to 18). */
-static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down)
-{
-    uint64_t v = exact_value(a, nfrac, exp, down);
-    return v ? v : one_division(a, nfrac, exp, down);
-}
-
 /* acc times or divided by 10^exp; large exponents in two stages. */
 static ext scale(ext acc, int exp, int down)
 {
@@ -299,6 +279,68 @@ static inline ext ext_of_u64(uint64_t a)
     ext hi = (ext)(int32_t)((uint32_t)(a >> 32) - 0x80000000u) + 2147483648.0L;
     ext lo = (ext)(int32_t)((uint32_t)a - 0x80000000u) + 2147483648.0L;
     return hi * 4294967296.0L + lo;
+}
+
+/*
+ * The single division on the x87 itself, where the host's control word
+ * masks the inexact exception: a / 10^k, k <= 27, then to a double, is one
+ * FDIV and one store, which raise nothing else (the quotient lies far
+ * inside the range of normal doubles).  Under 64-bit precision and
+ * rounding to nearest (0x037F, and the Pascal-style hosts' 0x1332 and
+ * 0x1372) they round as the device's steps do; under another precision or
+ * rounding, a word with those two fields changed is loaded for them and
+ * the host's put back, the masks as they were (2 ns or so).  The host's
+ * stack must leave them two registers: an empty stack, as nearly always.
+ * Else 0.
+ */
+static inline uint64_t x87_quotient(uint64_t a, int k, X87Stack st)
+{
+    uint16_t host, ours;
+    uint32_t cw = x87_control_word_ordered(host);
+    if (!(cw & FPU_INEXACT)) {
+        FALLBACK(quotient_host_word);
+        return 0;
+    }
+    if (st == STACK_CHECKED && !x87_stack_empty()) {
+        FALLBACK(quotient_host_stack);
+        return 0;
+    }
+    ours = (uint16_t)((cw & ~0x0F00u) | FPU_EXTENDED);
+    if (ours != cw)
+        __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
+    fpu_in(a);
+    double r = (double)(ext_of_u64(a) / POW10.p[k]);
+    fpu_out(r);
+    if (ours != cw)
+        __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
+    uint64_t b;
+    __builtin_memcpy(&b, &r, 8);
+    return b;
+}
+
+/* The single division of the digits, where the text has one: a fraction
+   and no exponent, or an exponent that divides and no fraction.  On the
+   x87 where the host's word lets it: 8 ns against 15 to 20 for the
+   division in integers. */
+static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down, X87Stack st)
+{
+    int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
+    if (k < 1 || k > QUOTIENT_MAX)
+        return 0;
+    uint64_t v = x87_quotient(a, k, st);
+    return v ? v : quotient_value(a, k);
+}
+
+/* The value without the x87 job, or 0: exact where no operation rounds
+   but the last, or the text's one division by a power of ten with both
+   its roundings; else the x87 job (value_job()) makes it, one rounded
+   operation per step.  Measured slower: this choice made for the
+   number-text reader too, where the compiler then keeps exact_value() out
+   of line (number texts 33 to 42 ns, short texts 16 to 18). */
+static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down, X87Stack st)
+{
+    uint64_t v = exact_value(a, nfrac, exp, down);
+    return v ? v : one_division(a, nfrac, exp, down, st);
 }
 
 /*
@@ -493,7 +535,7 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
     /* Of value_fast()'s paths only the one division can apply to 13 to 15
        digits after the point (exact_value() gives the same where it does),
        and only without an exponent. */
-    uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
+    uint64_t v = exp == 0 ? one_division(a, nfrac, 0, 0, st) : 0;
     if (v) {
         *r = sign | v;
         return true;
@@ -567,7 +609,7 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
     if (a == 0 && more == 0)
         return sign;
     if (more == 0) {
-        uint64_t v = value_fast(a, nfrac, exp, down);
+        uint64_t v = value_fast(a, nfrac, exp, down, st);
         if (v)
             return sign | v;
     }

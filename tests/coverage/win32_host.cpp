@@ -91,6 +91,7 @@ int main(int argc, char **argv)
     ENTRY(_csad);
     ENTRY(_crsas);
     ENTRY(_cead);
+    ENTRY(_cnsadstr);
     auto fallbacks = (int (*)(const FallbackMark **))entry(dll, "fantomio_fallbacks");
     auto fix_clock = (void (*)(const ClockReading *))entry(dll, "fantomio_fix_clock");
 
@@ -167,6 +168,16 @@ int main(int argc, char **argv)
         check(clock_bad == 0, std::to_string(clock_bad) + " date-time values differ" + under);
     }
     set_control_word(0x037F);
+
+    /* A careless host's value left on the x87 stack: a name entry point
+       reads its text outside the x87 work's check of the stack, and the
+       reader's one division leaves the x87 to the integers. */
+    const char *name0 = _cnsadstr("0");
+    __asm__ volatile("fld1");
+    const char *name = _cnsadstr("0.3");
+    __asm__ volatile("fstp %st(0)");
+    check(strcmp(name, name0) == 0, "_cnsadstr(\"0.3\") with a value on the x87 stack: " +
+                                        known::quote(name));
 
     const FallbackMark *first;
     int n = fallbacks(&first);
