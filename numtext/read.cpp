@@ -78,6 +78,8 @@ static inline uint32_t value4(uint32_t w)
 /* The end of a run of digits from p. */
 static inline const char *skip_digits(const char *p, const char *end)
 {
+    while (end - p >= 8 && four_digits(load4(p)) && four_digits(load4(p + 4)))
+        p += 8;
     while (end - p >= 4 && four_digits(load4(p)))
         p += 4;
     while (p < end && is_digit(*p))
@@ -282,34 +284,44 @@ static inline ext ext_of_u64(uint64_t a)
 }
 
 /*
- * The single division on the x87 itself, where the host's control word
- * masks the inexact exception: a / 10^k, k <= 27, then to a double, is one
- * FDIV and one store, which raise nothing else (the quotient lies far
- * inside the range of normal doubles).  Under 64-bit precision and
- * rounding to nearest (0x037F, and the Pascal-style hosts' 0x1332 and
- * 0x1372) they round as the device's steps do; under another precision or
- * rounding, a word with those two fields changed is loaded for them and
- * the host's put back, the masks as they were (2 ns or so).  The host's
- * stack must leave them two registers: an empty stack, as nearly always.
- * Else 0.
+ * The x87 job's steps for a text whose digits all went into a, in a few
+ * instructions: a / 10^nfrac, times or divided by 10^exp, then to a
+ * double, where the host's control word masks the inexact exception and
+ * the value lies from 10^-306 to 10^307.  Its exponent then lies from
+ * s = +-exp - nfrac to s + 19.3, and no step raises anything else.  Under
+ * 64-bit precision and rounding to nearest (0x037F, and the Pascal-style
+ * hosts' 0x1332 and 0x1372) the steps round as the device's do; under
+ * another precision or rounding a word with those two fields changed is
+ * loaded for them and the host's put back, the masks as they were (2 ns or
+ * so).  The host's stack must leave them two registers: an empty stack,
+ * as nearly always.  Else 0.  8 ns for a division, against 15 to 20 for
+ * the same in integers (quotient_value()).
  */
-static inline uint64_t x87_quotient(uint64_t a, int k, X87Stack st)
+static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
+    int s = (down ? -exp : exp) - (nfrac > 0 ? nfrac : 0);
+    if (s < -306 || s > 287 || exp > POW10_LAST)
+        return 0;
     uint16_t host, ours;
     uint32_t cw = x87_control_word_ordered(host);
     if (!(cw & FPU_INEXACT)) {
-        FALLBACK(quotient_host_word);
+        FALLBACK(x87_steps_host_word);
         return 0;
     }
     if (st == STACK_CHECKED && !x87_stack_empty()) {
-        FALLBACK(quotient_host_stack);
+        FALLBACK(x87_steps_host_stack);
         return 0;
     }
     ours = (uint16_t)((cw & ~0x0F00u) | FPU_EXTENDED);
     if (ours != cw)
         __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
     fpu_in(a);
-    double r = (double)(ext_of_u64(a) / POW10.p[k]);
+    ext acc = ext_of_u64(a);
+    if (nfrac > 0)
+        acc = acc / POW10.p[nfrac];
+    if (exp != 0)
+        acc = down ? acc / POW10.p[exp] : acc * POW10.p[exp];
+    double r = (double)acc;
     fpu_out(r);
     if (ours != cw)
         __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
@@ -319,28 +331,26 @@ static inline uint64_t x87_quotient(uint64_t a, int k, X87Stack st)
 }
 
 /* The single division of the digits, where the text has one: a fraction
-   and no exponent, or an exponent that divides and no fraction.  On the
-   x87 where the host's word lets it: 8 ns against 15 to 20 for the
-   division in integers. */
-static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down, X87Stack st)
+   and no exponent, or an exponent that divides and no fraction. */
+static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
 {
     int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
-    if (k < 1 || k > QUOTIENT_MAX)
-        return 0;
-    uint64_t v = x87_quotient(a, k, st);
-    return v ? v : quotient_value(a, k);
+    return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
 }
 
 /* The value without the x87 job, or 0: exact where no operation rounds
-   but the last, or the text's one division by a power of ten with both
-   its roundings; else the x87 job (value_job()) makes it, one rounded
-   operation per step.  Measured slower: this choice made for the
+   but the last; the job's steps where the host's word lets them run as
+   they are; or the text's one division by a power of ten with both its
+   roundings, in integers; else the x87 job (value_job()) makes it, one
+   rounded operation per step.  Measured slower: this choice made for the
    number-text reader too, where the compiler then keeps exact_value() out
    of line (number texts 33 to 42 ns, short texts 16 to 18). */
 static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     uint64_t v = exact_value(a, nfrac, exp, down);
-    return v ? v : one_division(a, nfrac, exp, down, st);
+    if (!v)
+        v = x87_steps(a, nfrac, exp, down, st);
+    return v ? v : one_division(a, nfrac, exp, down);
 }
 
 /*
@@ -532,10 +542,12 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         *r = sign;
         return true;
     }
-    /* Of value_fast()'s paths only the one division can apply to 13 to 15
-       digits after the point (exact_value() gives the same where it does),
-       and only without an exponent. */
-    uint64_t v = exp == 0 ? one_division(a, nfrac, 0, 0, st) : 0;
+    /* Of value_fast()'s paths exact_value() cannot apply to 13 to 15
+       digits after the point (or gives what the others do), and the one
+       division only without an exponent. */
+    uint64_t v = x87_steps(a, nfrac, exp, e[1] == '-', st);
+    if (!v && exp == 0)
+        v = quotient_value(a, nfrac);
     if (v) {
         *r = sign | v;
         return true;
@@ -551,6 +563,12 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
 
 static inline f64 read_text(const char *ch, size_t len, X87Stack st)
 {
+    /* A number ends in a digit, or in its point: any other last character
+       (the device's "Nan" and "Inf", a trailing blank, an exponent letter
+       or sign with no digit) makes the text no number, whatever is in
+       front. */
+    if (len == 0 || (!is_digit(ch[len - 1]) && ch[len - 1] != '.'))
+        return 0;
     f64 r;
     if (len - 21 <= 2) {
         if (read_number_text(ch, len, st, &r))

@@ -176,8 +176,8 @@ int main(int argc, char **argv)
     __asm__ volatile("fld1");
     const char *name = _cnsadstr("0.3");
     __asm__ volatile("fstp %st(0)");
-    check(strcmp(name, name0) == 0, "_cnsadstr(\"0.3\") with a value on the x87 stack: " +
-                                        known::quote(name));
+    check(strcmp(name, name0) == 0,
+          "_cnsadstr(\"0.3\") with a value on the x87 stack: " + known::quote(name));
 
     const FallbackMark *first;
     int n = fallbacks(&first);
