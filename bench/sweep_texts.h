@@ -18,7 +18,8 @@
  *     argument that is read as a number varied (a channel, or the value
  *     written), against its peer pipeline on the same texts: from_chars
  *     of each argument, the empty call of the same shape, and to_chars of
- *     the value written.
+ *     the value written (and GetLocalTime where the channel reads the
+ *     clock).
  *
  * Each class is a group of targets: bench/results.json has a record per
  * class and host state, the tables the worst class of each group.  The
@@ -205,6 +206,17 @@ static void entry_rows(HMODULE dll, HMODULE emp, const EntryCase &e, const TextC
         bool value_result = e.shape == 'v';
         for (int k = 0; k < N; k++)
             v[k] = value_result ? value(NOMBREDUTEXTE(std_ ? fs(t->text[k]) : fc(t->text[k]))) : 0;
+        /* Analog inputs 0 to 2 read the clock: their peer reads it too. */
+        bool *clock = new bool[N];
+        LocalTime local_time = proc<LocalTime>(GetModuleHandleA("kernel32.dll"), "GetLocalTime");
+        for (int k = 0; k < N; k++) {
+            /* The channel: to nearest, modulo 2^32. */
+            double r = nearbyint(value(NOMBREDUTEXTE(t->text[k])));
+            double m = isfinite(r) ? fmod(r, 4294967296.0) : -1;
+            if (m < 0 && isfinite(r))
+                m += 4294967296.0;
+            clock[k] = strstr(e.name, "eadstr") && m >= 0 && m <= 2;
+        }
         int m = std_ ? figure(a,
                               [=](long n) {
                                   for (long i = 0; i < n; i++)
@@ -223,6 +235,11 @@ static void entry_rows(HMODULE dll, HMODULE emp, const EntryCase &e, const TextC
                 std::from_chars(t->fc[k], t->fc[k] + t->fc_len[k], p);
                 sink_d = p;
                 sink_p = std_ ? es(t->text[k]) : ec(t->text[k]);
+                if (clock[k]) {
+                    SYSTEMTIME st;
+                    local_time(&st);
+                    sink_i = st.wMilliseconds;
+                }
                 if (value_result)
                     sink_p = std::to_chars(out, out + sizeof out, v[k],
                                            std::chars_format::scientific, 14)

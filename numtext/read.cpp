@@ -283,28 +283,45 @@ static inline ext ext_of_u64(uint64_t a)
     return hi * 4294967296.0L + lo;
 }
 
+/* The double nearest to v > 0, ties to even, from its fields: for values
+   of 10^307 and above, where the x87's own rounding could overflow. */
+static inline f64 f64_of_big(ext v)
+{
+    ExtFields f = fields_of(v);
+    int e = f.exp - 16383;
+    uint64_t m = round_shift(f.signif, 11); /* 2^52 .. 2^53 */
+    e += (int)(m >> 53);
+    m >>= m >> 53;
+    return e > 1023 ? F64_INF : (uint64_t)(e + 1023) << 52 | (m & F64_FRAC);
+}
+
 /*
  * The x87 job's steps for a text whose digits all went into a, in a few
  * instructions: a / 10^nfrac, times or divided by 10^exp, then to a
- * double, where the host's control word masks the inexact exception and
- * the value lies from 10^-306 to 10^307.  Its exponent then lies from
- * s = +-exp - nfrac to s + 19.3, and no step raises anything else.  Under
- * 64-bit precision and rounding to nearest (0x037F, and the Pascal-style
- * hosts' 0x1332 and 0x1372) the steps round as the device's do; under
- * another precision or rounding a word with those two fields changed is
- * loaded for them and the host's put back, the masks as they were (2 ns or
- * so).  The host's stack must leave them two registers: an empty stack,
- * as nearly always.  Else 0.  8 ns for a division, against 15 to 20 for
- * the same in integers (quotient_value()).
+ * double, where the host's control word masks what the steps can raise.
+ * The value's decimal exponent lies from s = +-exp - nfrac to s + 19.3:
+ * within the table's powers and far inside the extended range, no step
+ * but the last raises anything but the inexact exception.  The last one
+ * rounds to a double: from 10^307 on it is made in integers instead (it
+ * could overflow), and below 10^-306 it may underflow, whose mask the
+ * host's word must then set as well.  Under 64-bit precision and rounding
+ * to nearest (0x037F, and the Pascal-style hosts' 0x1332 and 0x1372) the
+ * steps round as the device's do; under another precision or rounding a
+ * word with those two fields changed is loaded for them and the host's
+ * put back, the masks as they were (2 ns or so).  The host's stack must
+ * leave them two registers: an empty stack, as nearly always.  Else 0.
+ * 8 ns for a division, against 15 to 20 for the same in integers
+ * (quotient_value()).
  */
 static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     int s = (down ? -exp : exp) - (nfrac > 0 ? nfrac : 0);
-    if (s < -306 || s > 287 || exp > POW10_LAST)
+    if (s < -345 || s > 309 || exp > POW10_LAST)
         return 0;
     uint16_t host, ours;
     uint32_t cw = x87_control_word_ordered(host);
-    if (!(cw & FPU_INEXACT)) {
+    uint32_t masks = s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT;
+    if ((cw & masks) != masks) {
         FALLBACK(x87_steps_host_word);
         return 0;
     }
@@ -321,6 +338,14 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
         acc = acc / POW10.p[nfrac];
     if (exp != 0)
         acc = down ? acc / POW10.p[exp] : acc * POW10.p[exp];
+    if (s > 287) {
+        ext v = acc; /* a copy in memory: acc itself stays in a register */
+        fpu_out(v);
+        uint64_t b = f64_of_big(v);
+        if (ours != cw)
+            __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
+        return b;
+    }
     double r = (double)acc;
     fpu_out(r);
     if (ours != cw)
@@ -400,18 +425,6 @@ static inline bool decided(ext v, int i)
     return e > -1022 && e < 1023 && (low > 0x400 ? low - 0x400 : 0x400 - low) > bound;
 }
 
-/* The double nearest to v > 0, ties to even, from its fields: for values
-   of 10^307 and above, where the x87's own rounding could overflow. */
-static inline f64 f64_of_big(ext v)
-{
-    ExtFields f = fields_of(v);
-    int e = f.exp - 16383;
-    uint64_t m = round_shift(f.signif, 11); /* 2^52 .. 2^53 */
-    e += (int)(m >> 53);
-    m >>= m >> 53;
-    return e > 1023 ? F64_INF : (uint64_t)(e + 1023) << 52 | (m & F64_FRAC);
-}
-
 /* The decimal exponents that a value of a double's range lies within one
    of; from E10_BIG on the last rounding can overflow. */
 enum { E10_MIN = -323, E10_MAX = 309, E10_BIG = 308 };
@@ -463,8 +476,9 @@ static void value_job(void *arg)
     acc = finish(acc, j);
 
     if (e10 >= E10_BIG) {
-        fpu_out(acc);
-        j->r = f64_of_big(acc);
+        ext v = acc; /* a copy in memory: acc itself stays in a register */
+        fpu_out(v);
+        j->r = f64_of_big(v);
         return;
     }
     double r = (double)acc; /* to nearest, subnormals and signed zero included */
