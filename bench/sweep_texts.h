@@ -210,12 +210,11 @@ static void entry_rows(HMODULE dll, HMODULE emp, const EntryCase &e, const TextC
         bool *clock = new bool[N];
         LocalTime local_time = proc<LocalTime>(GetModuleHandleA("kernel32.dll"), "GetLocalTime");
         for (int k = 0; k < N; k++) {
-            /* The channel: to nearest, modulo 2^32. */
+            /* The channel: to nearest, the low 32 bits of the whole number;
+               0 for NaN, the infinities and magnitudes of 2^63 on. */
             double r = nearbyint(value(NOMBREDUTEXTE(t->text[k])));
-            double m = isfinite(r) ? fmod(r, 4294967296.0) : -1;
-            if (m < 0 && isfinite(r))
-                m += 4294967296.0;
-            clock[k] = strstr(e.name, "eadstr") && m >= 0 && m <= 2;
+            int32_t ch = !(fabs(r) < 0x1p63) ? 0 : (int32_t)(uint32_t)(uint64_t)(int64_t)r;
+            clock[k] = value_result && strstr(e.name, "eadstr") && ch >= 0 && ch <= 2;
         }
         int m = std_ ? figure(a,
                               [=](long n) {

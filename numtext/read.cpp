@@ -231,15 +231,32 @@ static constexpr Recip5Table RECIP5 = recip5_table();
 static inline uint64_t quotient_value(uint64_t a, int k)
 {
     int n = __builtin_clzll(a);
-    uint64_t A = a << n;
     U128 r = RECIP5.r[k];
-    U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
-    uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi); /* P = p2:p1:lo.lo */
-    int e = 1 - RECIP5.bits[k] - n - k;                     /* the quotient is p2:p1 x 2^(e - 64) */
+    uint64_t p0, p1, p2; /* P = p2:p1:p0 */
+    if (n >= 32) {
+        /* A has 32 bits and 32 zeros: four products of 32 bits, not 16. */
+        uint32_t a32 = (uint32_t)(a << (n - 32));
+        uint64_t x0 = (uint64_t)a32 * (uint32_t)r.lo, x1 = (uint64_t)a32 * (uint32_t)(r.lo >> 32);
+        uint64_t x2 = (uint64_t)a32 * (uint32_t)r.hi, x3 = (uint64_t)a32 * (uint32_t)(r.hi >> 32);
+        uint64_t t1 = (x0 >> 32) + (uint32_t)x1;
+        uint64_t t2 = (x1 >> 32) + (uint32_t)x2 + (t1 >> 32);
+        uint64_t t3 = (x2 >> 32) + (uint32_t)x3 + (t2 >> 32);
+        uint64_t t4 = (x3 >> 32) + (t3 >> 32);
+        p0 = x0 << 32;
+        p1 = t2 << 32 | (uint32_t)t1;
+        p2 = t4 << 32 | (uint32_t)t3;
+    } else {
+        uint64_t A = a << n;
+        U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
+        p0 = lo.lo;
+        p1 = hi.lo + lo.hi;
+        p2 = hi.hi + (p1 < lo.hi);
+    }
+    int e = 1 - RECIP5.bits[k] - n - k; /* the quotient is p2:p1 x 2^(e - 64) */
     uint64_t m = p2, f = p1;
     if (!(m >> 63)) {
         m = m << 1 | p1 >> 63;
-        f = p1 << 1 | lo.lo >> 63;
+        f = p1 << 1 | p0 >> 63;
         e--;
     }
     if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
@@ -283,16 +300,21 @@ static inline ext ext_of_u64(uint64_t a)
     return hi * 4294967296.0L + lo;
 }
 
-/* The double nearest to v > 0, ties to even, from its fields: for values
-   of 10^307 and above, where the x87's own rounding could overflow. */
-static inline f64 f64_of_big(ext v)
+/* The double nearest to v, 10^287 <= v < 10^330, ties to even, where the
+   x87's own rounding of v could overflow: that of v / 2^128, exact and far
+   inside the double range, whose exponent then goes up by 128 (to an
+   infinity beyond the largest double).  Rounded by the x87 as v would be,
+   and stored as a double: storing v itself for its fields, and reading them
+   back, measured 117 ns under a host word that the caller changes
+   (0x027F), against 35. */
+static inline uint64_t f64_of_big(ext v)
 {
-    ExtFields f = fields_of(v);
-    int e = f.exp - 16383;
-    uint64_t m = round_shift(f.signif, 11); /* 2^52 .. 2^53 */
-    e += (int)(m >> 53);
-    m >>= m >> 53;
-    return e > 1023 ? F64_INF : (uint64_t)(e + 1023) << 52 | (m & F64_FRAC);
+    double r = (double)(v * 0x1p-128L);
+    fpu_out(r);
+    uint64_t b;
+    __builtin_memcpy(&b, &r, 8);
+    b += (uint64_t)128 << 52;
+    return b >= F64_INF ? F64_INF : b;
 }
 
 /*
@@ -304,24 +326,25 @@ static inline f64 f64_of_big(ext v)
  * but the last raises anything but the inexact exception.  The last one
  * rounds to a double: from 10^307 on it is made in integers instead (it
  * could overflow), and below 10^-306 it may underflow, whose mask the
- * host's word must then set as well.  Under 64-bit precision and rounding
- * to nearest (0x037F, and the Pascal-style hosts' 0x1332 and 0x1372) the
- * steps round as the device's do; under another precision or rounding a
- * word with those two fields changed is loaded for them and the host's
- * put back, the masks as they were (2 ns or so).  The host's stack must
+ * host's word must then set as well.  Only under 64-bit precision and
+ * rounding to nearest (0x037F, and the Pascal-style hosts' 0x1332 and
+ * 0x1372) do the steps round as the device's do.  The host's stack must
  * leave them two registers: an empty stack, as nearly always.  Else 0.
  * 8 ns for a division, against 15 to 20 for the same in integers
- * (quotient_value()).
+ * (quotient_value()).  Measured slower: under another precision, a word
+ * with the precision changed loaded for the steps and the host's put back
+ * (as the job's scope does): 2 ns more for most texts under 0x027F, but 55
+ * to 107 ns for some entry points, by where the code lies.
  */
 static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     int s = (down ? -exp : exp) - (nfrac > 0 ? nfrac : 0);
     if (s < -345 || s > 309 || exp > POW10_LAST)
         return 0;
-    uint16_t host, ours;
+    uint16_t host;
     uint32_t cw = x87_control_word_ordered(host);
-    uint32_t masks = s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT;
-    if ((cw & masks) != masks) {
+    uint32_t need = 0x0F00 | (s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT);
+    if ((cw & need) != (need & ~0x0C00u)) {
         FALLBACK(x87_steps_host_word);
         return 0;
     }
@@ -329,29 +352,20 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
         FALLBACK(x87_steps_host_stack);
         return 0;
     }
-    ours = (uint16_t)((cw & ~0x0F00u) | FPU_EXTENDED);
-    if (ours != cw)
-        __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
     fpu_in(a);
     ext acc = ext_of_u64(a);
     if (nfrac > 0)
         acc = acc / POW10.p[nfrac];
     if (exp != 0)
         acc = down ? acc / POW10.p[exp] : acc * POW10.p[exp];
-    if (s > 287) {
-        ext v = acc; /* a copy in memory: acc itself stays in a register */
-        fpu_out(v);
-        uint64_t b = f64_of_big(v);
-        if (ours != cw)
-            __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
-        return b;
-    }
-    double r = (double)acc;
-    fpu_out(r);
-    if (ours != cw)
-        __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
     uint64_t b;
-    __builtin_memcpy(&b, &r, 8);
+    if (s > 287) {
+        b = f64_of_big(acc);
+    } else {
+        double r = (double)acc;
+        fpu_out(r);
+        __builtin_memcpy(&b, &r, 8);
+    }
     return b;
 }
 
@@ -476,9 +490,7 @@ static void value_job(void *arg)
     acc = finish(acc, j);
 
     if (e10 >= E10_BIG) {
-        ext v = acc; /* a copy in memory: acc itself stays in a register */
-        fpu_out(v);
-        j->r = f64_of_big(v);
+        j->r = f64_of_big(acc);
         return;
     }
     double r = (double)acc; /* to nearest, subnormals and signed zero included */
