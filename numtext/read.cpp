@@ -387,6 +387,9 @@ static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
 static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     uint64_t v = exact_value(a, nfrac, exp, down);
+    /* Measured slower on x86-64, where 64-bit products are single
+       instructions: the division in integers before the x87 steps (15
+       digits: 23.5 ns against 17.0). */
     if (!v)
         v = x87_steps(a, nfrac, exp, down, st);
     return v ? v : one_division(a, nfrac, exp, down);
@@ -670,6 +673,11 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
  * it meanwhile, measuring, checking and parsing all see the same bytes,
  * and no byte past the 256th is read.
  */
+/* Measured slower: no copy, the text parsed as it is read, a byte at a
+   time (250 digits: 232 to 252 ns against 183 for the copy and the
+   reader of known lengths; 15 digits 31 against 29); and the copy read by
+   the reader a byte at a time, so that no load waits for the copy's
+   stores to land (a name entry point on 19 digits: 56 ns against 53). */
 static inline f64 read_host_text(const char *z, X87Stack st)
 {
     uint32_t t[(TEXT_MAX + 1) / 4]; /* the copy, four bytes a word */
