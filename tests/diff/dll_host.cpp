@@ -24,36 +24,14 @@
 
 #include "fantomio.h"
 #include "fp/bits.h"
+#include "tests/coverage/host_calls.h"
 #include "tests/diff/corpus.h"
 
 namespace {
 
+using namespace host_calls;
+
 const uint16_t CONTROL_WORDS[] = {0x037F, 0x1332, 0x1372};
-
-void set_control_word(uint16_t cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
-
-/* After a call: the host's word as it was (Wine sets the reserved bit 6
-   in system calls: the defined bits), no fault left pending. */
-std::string state_after(uint16_t host)
-{
-    uint16_t cw, sw;
-    __asm__ volatile("fnstcw %0\n\tfnstsw %1" : "=m"(cw), "=m"(sw));
-    if ((cw & 0x1F3F) != (host & 0x1F3F))
-        return "control word " + corpus::hex16(cw).substr(12);
-    if (sw & ~cw & 0x3F)
-        return "pending faults " + corpus::hex16(sw & ~cw & 0x3F).substr(14);
-    return "";
-}
-
-void *entry(HMODULE dll, const char *name)
-{
-    void *p = (void *)GetProcAddress(dll, name);
-    if (!p) {
-        printf("FAIL %s is not exported\n", name);
-        exit(1);
-    }
-    return p;
-}
 
 }   // namespace
 
