@@ -23,8 +23,12 @@
  *
  * Each class is a group of targets: bench/results.json has a record per
  * class and host state, the tables the worst class of each group.  The
- * sweep's batches are shorter than the rest's (about 0.2 ms, and 0.1 ms
- * for the 633 exponents) so that it runs in a minute or two.  The
+ * batches of the 633 exponents are shorter than the rest's (about 0.25 ms),
+ * so that the sweep runs in five minutes or so.  (Shorter batches, each
+ * under another host state, also make the x87 work under 0x027F look
+ * dearer: a load of the control word costs more for a millisecond or so
+ * after the host's word changes, 120 ns against 50 for some entry points
+ * with 0.2 ms batches.)  The
  * environment variable FANTOMIO_BENCH_SWEEP names the parts to take
  * ("texts", "entries", "exponents", separated by anything; all when unset).
  */
@@ -146,6 +150,9 @@ static void reader_rows(const TextClass *t, const char *what, double limit)
 
 /* A text entry point over a class: the argument read as a number is x
    (one-argument entries) or y (two-argument ones, x fixed). */
+/* What the writes of the bench's own table leave in the output memory. */
+static const char *const HELD_ANALOG = " 3.33330000000000E+002", *const HELD_RELAY = "1";
+
 struct EntryCase {
     const char *name;
     char shape; /* v: a value of one text, n: a name, w: a write of two */
@@ -169,16 +176,22 @@ static void entry_rows(HMODULE dll, HMODULE emp, const EntryCase &e, const TextC
             return;
         TttCdc fc = proc<TttCdc>(dll, e.name); /* not a cast of fs: see below */
         const char *x = e.fixed_x, *x1 = x + strlen(x);
+        /* Each batch leaves the output as the rest of the bench has it
+           (the read-backs' figures depend on the value held). */
+        const char *held = strstr(e.name, "sad") ? HELD_ANALOG : HELD_RELAY;
         for (int k = 0; k < N; k++)
             v[k] = value(NOMBREDUTEXTE(std_ ? fs(x, t->text[k]) : fc(x, t->text[k])));
+        sink_p = std_ ? fs(x, held) : fc(x, held);
         int m = std_ ? figure(a,
                               [=](long n) {
                                   for (long i = 0; i < n; i++)
                                       sink_p = fs(x, t->text[i & (N - 1)]);
+                                  fs(x, held);
                               })
                      : figure(a, [=](long n) {
                            for (long i = 0; i < n; i++)
                                sink_p = fc(x, t->text[i & (N - 1)]);
+                           fc(x, held);
                        });
         TttStd es = proc<TttStd>(emp, "e_t_tt_std");
         TttCdc ec = proc<TttCdc>(emp, "e_t_tt_cdc");
@@ -281,7 +294,7 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
     auto taken = [&](const char *part) { return !parts || strstr(parts, part); };
     const char *saved_group = group;
     double saved_batch = batch_ns;
-    batch_ns = 2e5;
+    batch_ns = 1e6;
 
     /* ---- Texts of every length, in three forms -------------------------- */
     static TextClass *forms[3][NLEN];
@@ -399,7 +412,7 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
     }
 
     /* ---- The device's form at every decimal exponent ---------------------- */
-    batch_ns = 1e5;
+    batch_ns = 2.5e5;
     static double(*xs)[N] = new double[EXPS][N];
     static TextClass *texts = new TextClass[EXPS];
     static char out[64];
