@@ -326,25 +326,25 @@ static inline uint64_t f64_of_big(ext v)
  * but the last raises anything but the inexact exception.  The last one
  * rounds to a double: from 10^307 on it is made in integers instead (it
  * could overflow), and below 10^-306 it may underflow, whose mask the
- * host's word must then set as well.  Under 64-bit precision and rounding
- * to nearest (0x037F, and the Pascal-style hosts' 0x1332 and 0x1372) the
- * steps round as the device's do; under another precision or rounding a
- * word with those two fields changed is loaded for them and the host's
- * put back, the masks as they were (some 3 ns; a host that changes its
- * word often makes the loads dearer for a millisecond or so).  The host's
- * stack must leave them two registers: an empty stack, as nearly always.
- * Else 0.  8 ns for a division, against 15 to 20 for the same in integers
- * (quotient_value()).
+ * host's word must then set as well.  Only under 64-bit precision and
+ * rounding to nearest (0x037F, and the Pascal-style hosts' 0x1332 and
+ * 0x1372) do the steps round as the device's do.  The host's stack must
+ * leave them two registers: an empty stack, as nearly always.  Else 0.
+ * 8 ns for a division, against 15 to 20 for the same in integers
+ * (quotient_value()).  Measured slower: under another precision, a word
+ * with the precision changed loaded for the steps and the host's put back
+ * (as the job's scope does): 3 ns more for most texts under 0x027F, but
+ * 98 to 132 ns against 30 to 50 for some texts and entry points.
  */
 static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     int s = (down ? -exp : exp) - (nfrac > 0 ? nfrac : 0);
     if (s < -345 || s > 309 || exp > POW10_LAST)
         return 0;
-    uint16_t host, ours;
+    uint16_t host;
     uint32_t cw = x87_control_word_ordered(host);
-    uint32_t masks = s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT;
-    if ((cw & masks) != masks) {
+    uint32_t need = 0x0F00 | (s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT);
+    if ((cw & need) != (need & ~0x0C00u)) {
         FALLBACK(x87_steps_host_word);
         return 0;
     }
@@ -352,9 +352,6 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
         FALLBACK(x87_steps_host_stack);
         return 0;
     }
-    ours = (uint16_t)((cw & ~0x0F00u) | FPU_EXTENDED);
-    if (ours != cw)
-        __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
     fpu_in(a);
     ext acc = ext_of_u64(a);
     if (nfrac > 0)
@@ -369,8 +366,6 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
         fpu_out(r);
         __builtin_memcpy(&b, &r, 8);
     }
-    if (ours != cw)
-        __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
     return b;
 }
 
