@@ -103,7 +103,8 @@ static const void *volatile sink_p;
 struct Measure {
     char what[64];
     const char *section;
-    bool together; /* its section is taken together */
+    bool together;     /* its section is taken together */
+    const char *group; /* its class sweep's name: the tables show the worst */
     bool dll;
     std::function<void(long)> loop;
     long n;                              /* calls per batch */
@@ -113,6 +114,7 @@ struct Measure {
 static std::vector<Measure> measures;
 static const char *section = "";
 static bool together;
+static const char *group = "";
 
 static int measure(bool dll, const char *what, std::function<void(long)> loop)
 {
@@ -123,6 +125,7 @@ static int measure(bool dll, const char *what, std::function<void(long)> loop)
     snprintf(m.what, sizeof m.what, "%s", what);
     m.section = section;
     m.together = together;
+    m.group = group;
     m.dll = dll;
     m.loop = std::move(loop);
     measures.push_back(std::move(m));
@@ -337,6 +340,26 @@ static int worst_state(const Row &r)
     return worst;
 }
 
+/* Whether a row stands in the tables: the rows of a class sweep (the
+   figures of one group) are there by the worst of them alone. */
+static bool shown(size_t i)
+{
+    const Row &r = rows[i];
+    if (!*measures[r.m].group)
+        return true;
+    auto ratio = [](const Row &q) {
+        double ns, base;
+        row_at(q, worst_state(q), &ns, &base);
+        return ns / base;
+    };
+    for (size_t k = 0; k < rows.size(); k++)
+        if (k != i && rows[k].self == r.self &&
+            !strcmp(measures[rows[k].m].group, measures[r.m].group) &&
+            (ratio(rows[k]) > ratio(r) || (ratio(rows[k]) == ratio(r) && k < i)))
+            return false;
+    return true;
+}
+
 /* ---------------------------------------------------------------------- */
 /* Output                                                                  */
 /* ---------------------------------------------------------------------- */
@@ -364,16 +387,21 @@ static void print_table(void)
     printf("\nworst host state of each target (ns per call)\n");
     printf("%-40s %-9s %8s   %-40s %8s %6s %7s\n", "measured", "state", "ns", "baseline", "ns",
            "ratio", "target");
-    for (const Row &r : rows) {
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Row &r = rows[i];
         int s = worst_state(r);
         double ns, base;
         row_at(r, s, &ns, &base);
         bool ok = ns / base <= r.limit;
         met += ok;
+        if (!shown(i))
+            continue;
         printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", r.what, STATES[s].name, ns,
                r.base, base, ns / base, r.limit, ok ? "met" : "MISSED");
     }
-    printf("\ntargets met under every host state: %d of %d\n", met, (int)rows.size());
+    printf("\ntargets met under every host state: %d of %d (of a class sweep, the worst class "
+           "shown)\n",
+           met, (int)rows.size());
 }
 
 /* A JSON string: quotes and backslashes escaped, leading blanks dropped. */
@@ -445,19 +473,21 @@ static void write_markdown(const char *path)
     const char *head = "| measured | worst state | ns | baseline | ns | ratio | target | |\n"
                        "|---|---|--:|---|--:|--:|--:|---|\n";
     fprintf(f, "%s", head);
-    for (const Row &r : rows)
-        if (!r.self)
-            md_row(f, r);
+    for (size_t i = 0; i < rows.size(); i++)
+        if (!rows[i].self && shown(i))
+            md_row(f, rows[i]);
     fprintf(f,
             "\nEach figure of the DLL under 0x1332 and 0x1372 against the same under 0x037F:\n\n%s",
             head);
-    for (const Row &r : rows)
-        if (r.self)
-            md_row(f, r);
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i].self && shown(i))
+            md_row(f, rows[i]);
     fclose(f);
 }
 
 /* ---------------------------------------------------------------------- */
+
+#include "bench/values.h"
 
 int main(int argc, char **argv)
 {
@@ -905,6 +935,7 @@ int main(int argc, char **argv)
         }
         row(what, t, "its peer pipeline", {peer}, 0.9);
     }
+    values::sweep(dll, emp);
     host_state_rows(1.1);
 
     printf("FANTOMIO.dll benchmark: ns per call, median of %d batches of about %.0f ms "

@@ -23,7 +23,8 @@
     extern "C" cc ret name params __asm__("_" #name);                                              \
     extern "C" cc ret name params
 
-static double slot; /* the pointer-result shape hands out this */
+static double slot;            /* the pointer-result shape hands out this */
+static const char NAME[] = ""; /* and the name shapes this */
 
 /* int(int) */
 EMPTY(REG1, int, e_i_i_reg, (int n)) { return n; }
@@ -38,6 +39,21 @@ EMPTY(STD, long double, e_d_d_std, (double x)) { return x; }
 EMPTY(CDC, long double, e_d_d_cdc, (double x)) { return x; }
 /* single(int) */
 EMPTY(STD, long double, e_s_i_std, (int n)) { return (float)n; }
+EMPTY(CDC, long double, e_s_i_cdc, (int n)) { return (float)n; }
+/* double(int, double): a write, its value back */
+EMPTY(REG1 STD, long double, e_d_id_reg, (int, double v)) { return v; }
+EMPTY(STD, long double, e_d_id_std, (int, double v)) { return v; }
+EMPTY(CDC, long double, e_d_id_cdc, (int, double v)) { return v; }
+/* single(int, single) */
+EMPTY(STD, long double, e_s_is_std, (int, float v)) { return v; }
+EMPTY(CDC, long double, e_s_is_cdc, (int, float v)) { return v; }
+/* double(double, double): the register family's is stdcall, its arguments
+   the other way round */
+EMPTY(STD, long double, e_d_dd_std, (double, double y)) { return y; }
+EMPTY(CDC, long double, e_d_dd_cdc, (double, double y)) { return y; }
+/* text(double) */
+EMPTY(STD, const char *, e_t_d_std, (double)) { return NAME; }
+EMPTY(CDC, const char *, e_t_d_cdc, (double)) { return NAME; }
 /* double *(int) */
 EMPTY(REG1, double *, e_pd_i_reg, (int)) { return &slot; }
 /* text(text) and text(text, text) */

@@ -26,6 +26,8 @@
 #include "exports/texts.h"
 #include "fp/controlword.h"
 #include "fp/coverage.h"
+#include "fp/fpuscope.h"
+#include "fp/move8.h"
 
 namespace {
 
@@ -36,9 +38,9 @@ struct SingleArg {
     f32 bits;
 }; /* a single argument, 4 bytes on the stack */
 
-/* Denormals and signalling NaNs (rare): from their extended form, loaded
-   where it lies (no string move, which a host's direction flag would
-   turn round). */
+/* Denormals, where the host unmasks the denormal exception that their own
+   load would raise: from their extended form, loaded where it lies (no
+   string move, which a host's direction flag would turn round). */
 __attribute__((noinline, cold)) long double x87_load_f64(f64 b)
 {
     X87Bits x = x87_of_f64(b);
@@ -51,50 +53,45 @@ __attribute__((noinline, cold)) long double x87_load_f32(uint32_t b)
     return x87_load_f64(f64_of_f32(b));
 }
 
-/* A load of its own format raises nothing for a normal number, a zero, an
-   infinity or a quiet NaN: for anything but a denormal or a signalling NaN.
-   The high half alone tells a normal number, the commonest. */
-inline bool loads_quietly_f64(const f64 &b)
-{
-    uint32_t hi, lo;
-    __builtin_memcpy(&hi, (const char *)&b + 4, 4);
-    hi &= 0x7FFFFFFFu;
-    if (__builtin_expect(hi - 0x00100000u < 0x7FE00000u, 1))
-        return true;
-    __builtin_memcpy(&lo, &b, 4);
-    return (hi | lo) == 0 || hi >= 0x7FF80000u || (hi == 0x7FF00000u && lo == 0);
-}
-inline bool loads_quietly_f32(f32 b)
-{
-    uint32_t a = b & 0x7FFFFFFFu;
-    return a - 0x00800000u < 0x7F000000u || a == 0 || a >= 0x7FC00000u || a == 0x7F800000u;
-}
+/*
+ * A double result, loaded from where it lies; no store just before the
+ * load, which would stall it.  A load of its own format raises nothing for
+ * a normal number, a zero, an infinity or a quiet NaN, which the high half
+ * and, for the rarer ones, the low half tell, and for a denormal nothing
+ * but the denormal exception, which gives its value exactly where the host
+ * masks that exception.  A signalling NaN is made quiet, as its load would
+ * make it, but before the load, which then raises nothing: by SSE moves
+ * and an OR, whole, so that the load takes it from the store.
+ */
+static const f64 QUIET_BIT = 0x0008000000000000ull;
 
-/* A double result, loaded from where it lies; no store just before the
-   load, which would stall it.  What is neither a normal number nor a zero
-   is looked at out of line. */
-__attribute__((noinline)) long double ret_f64_other(const f64 &b)
+__attribute__((noinline, cold)) long double ret_f64_denormal(const f64 &b)
 {
-    long double r;
-    if (loads_quietly_f64(b)) {
-        __asm__("fldl %1" : "=t"(r) : "m"(b));
-        return r;
-    }
+    FALLBACK(denormal_control_word);
     return x87_load_f64(b);
 }
 inline long double ret_f64(const f64 &b)
 {
     long double r;
-    uint32_t hi;
+    uint32_t hi, lo;
     __builtin_memcpy(&hi, (const char *)&b + 4, 4);
-    uint32_t lo;
     __builtin_memcpy(&lo, &b, 4);
-    if (__builtin_expect((hi & 0x7FFFFFFFu) - 0x00100000u < 0x7FE00000u || ((hi << 1) | lo) == 0,
-                         1)) {
+    uint32_t a = hi & 0x7FFFFFFFu;
+    uint16_t m;
+    if (__builtin_expect(a - 0x00100000u < 0x7FE00000u, 1) || ((a << 12) | lo) == 0 ||
+        a >= 0x7FF80000u || (a < 0x00100000u && x87_masks(x87_control_word(m), FPU_DENORMAL))) {
         __asm__("fldl %1" : "=t"(r) : "m"(b));
         return r;
     }
-    return ret_f64_other(b);
+    if (a < 0x00100000u)
+        return ret_f64_denormal(b);
+    f64 q;
+    __asm__("xorps %%xmm0, %%xmm0\n\txorps %%xmm1, %%xmm1\n\tmovlps %1, %%xmm0\n\t"
+            "movlps %2, %%xmm1\n\torps %%xmm1, %%xmm0\n\tmovlps %%xmm0, %0"
+            : "=m"(q)
+            : "m"(b), "m"(QUIET_BIT)CLOBBERS_XMM01);
+    __asm__("fldl %1" : "=t"(r) : "m"(q));
+    return r;
 }
 /* A whole number through FILD; FLDZ and FLD1 for ebdouble's 0 and 1 measured
    the same (stdebdouble(1.0): 4.4 ns). */
@@ -106,27 +103,71 @@ inline long double ret_f64(Double d)
     __asm__("fildl %1" : "=t"(r) : "m"(d.whole));
     return r;
 }
+
+/* A single result from its bits: a denormal where the host masks the
+   denormal exception, as a double's; a signalling NaN made quiet first. */
+__attribute__((noinline)) long double ret_f32_other(f32 b)
+{
+    long double r;
+    if ((b & 0x7FFFFFFFu) < 0x00800000u) {
+        uint16_t m;
+        if (__builtin_expect(x87_masks(x87_control_word(m), FPU_DENORMAL), 1)) {
+            __asm__("flds %1" : "=t"(r) : "m"(b));
+            return r;
+        }
+        FALLBACK(single_denormal_control_word);
+        return x87_load_f32(b);
+    }
+    f32 q = b | 0x00400000u;
+    __asm__("flds %1" : "=t"(r) : "m"(q));
+    return r;
+}
 inline long double ret_f32(f32 b)
 {
     long double r;
-    if (__builtin_expect(loads_quietly_f32(b), 1)) {
+    uint32_t a = b & 0x7FFFFFFFu;
+    if (__builtin_expect(a - 0x00800000u < 0x7F000000u, 1) || (a << 9) == 0 || a >= 0x7FC00000u) {
         __asm__("flds %1" : "=t"(r) : "m"(b));
         return r;
     }
-    return x87_load_f32(b);
+    return ret_f32_other(b);
 }
 
 /*
  * A single result: its bits, or a double rounded to the nearest single.
- * The x87 rounds a double that lies inside the normal single range
- * (2^-126 to 2^127, so that no rounding overflows or underflows) as the
- * rule does when the host's control word rounds to nearest and masks the
- * inexact exception: FST to a single rounds by the rounding control alone,
- * and a normal double raises nothing else.  The register it uses is the
- * result's.  Any other value or control word takes the integer rule.
+ * The x87 rounds a double to a single as the rule does when the host's
+ * control word rounds to nearest and masks what the FST to a single, and
+ * the loads around it, can raise for that double: from 2^-126 to just
+ * below the largest single and a half unit (so that no rounding overflows
+ * or underflows) the inexact exception alone; above, overflow too; below
+ * 2^-126, underflow, and the denormal exception of a denormal's load.  FST
+ * to a single rounds by the rounding control alone, and the register it
+ * uses is the result's.  A zero raises nothing under any word; from 2^128
+ * on, the result is an infinity, and of a NaN a quiet NaN, both known from
+ * the bits; any other value under any other word takes the integer rule.
  */
-__attribute__((noinline)) long double ret_f32_of(const f64 &b) { return ret_f32(f32_of_f64(b)); }
+inline bool narrows_inexactly(uint32_t a) { return a - 0x38100000u < 0x47EFFFFFu - 0x38100000u; }
 
+__attribute__((noinline)) long double ret_single_other(const f64 &b, uint32_t cw)
+{
+    long double r;
+    uint32_t hi, lo;
+    __builtin_memcpy(&hi, (const char *)&b + 4, 4);
+    __builtin_memcpy(&lo, &b, 4);
+    uint32_t a = hi & 0x7FFFFFFFu;
+    bool normal = narrows_inexactly(a);
+    uint32_t masks = normal             ? FPU_INEXACT
+                     : a >= 0x47E00000u ? FPU_INEXACT | FPU_OVERFLOW
+                                        : FPU_INEXACT | FPU_UNDERFLOW | FPU_DENORMAL;
+    if ((a | lo) == 0 /* a zero */ || x87_rounds_masking(cw, masks)) {
+        float t;
+        __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(b));
+        return r;
+    }
+    FALLBACK_WHEN(normal, single_control_word);
+    FALLBACK_WHEN(!normal, single_range_masks);
+    return ret_f32(f32_of_f64(b));
+}
 inline long double ret_single(op::Single s)
 {
     if (!s.wide)
@@ -134,17 +175,29 @@ inline long double ret_single(op::Single s)
     uint16_t m;
     uint32_t cw = x87_control_word(m), hi;
     __builtin_memcpy(&hi, (const char *)s.wide + 4, 4);
-    if (__builtin_expect(x87_rounds_as_the_rule(cw) &&
-                             (hi & 0x7FFFFFFFu) - 0x38100000u < 0x47E00000u - 0x38100000u,
-                         1)) {
+    uint32_t a = hi & 0x7FFFFFFFu;
+    /* Below 2^-126: zeros and denormals too, whose FST raises nothing or
+       underflows, and whose loads are denormal operands. */
+    uint32_t masks = a < 0x38100000u ? FPU_INEXACT | FPU_UNDERFLOW | FPU_DENORMAL : FPU_INEXACT;
+    if (__builtin_expect(a < 0x47EFFFFFu && x87_rounds_masking(cw, masks), 1)) {
         long double r;
         float t;
         __asm__("fldl %2\n\tfstps %0\n\tflds %0" : "=m"(t), "=t"(r) : "m"(*s.wide));
         return r;
     }
-    FALLBACK_WHEN(!x87_rounds_as_the_rule(cw), single_control_word);
-    FALLBACK_WHEN((hi & 0x7FFFFFFFu) - 0x38100000u >= 0x47E00000u - 0x38100000u, single_range);
-    return ret_f32_of(*s.wide);
+    if (a >= 0x47F00000u) {
+        /* An infinity, from 2^128 on; a NaN, quiet, its payload's top bits
+           kept. */
+        uint32_t lo;
+        __builtin_memcpy(&lo, s.wide, 4);
+        f32 q = (hi & 0x80000000u) | 0x7F800000u;
+        if (a > 0x7FF00000u || (a == 0x7FF00000u && lo))
+            q |= 0x00400000u | (hi & 0xFFFFFu) << 3 | lo >> 29;
+        long double r;
+        __asm__("flds %1" : "=t"(r) : "m"(q));
+        return r;
+    }
+    return ret_single_other(*s.wide, cw);
 }
 
 /* A double argument read where the host put it: with its address out, the
@@ -154,6 +207,28 @@ inline const f64 &in_place(const DoubleArg &a)
 {
     __asm__("" : : "r"(&a));
     return a.bits;
+}
+
+inline const f32 &in_place(const SingleArg &a)
+{
+    __asm__("" : : "r"(&a));
+    return a.bits;
+}
+
+/* A single argument widened exactly to a double: by FLD and FSTP where its
+   load raises nothing (neither a denormal nor a signalling NaN), which
+   round nothing and raise nothing whatever the host's control word, the
+   double stored whole; otherwise on its bits. */
+inline void widen(const f32 &v, f64 &wide)
+{
+    uint32_t a = v & 0x7FFFFFFFu;
+    if (__builtin_expect(a - 0x00800000u < 0x7F000000u, 1) || (a << 9) == 0 || a >= 0x7FC00000u) {
+        long double t;
+        __asm__("flds %1" : "=t"(t) : "m"(v));
+        __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
+        return;
+    }
+    store8(&wide, f64_of_f32(v));
 }
 
 }   // namespace
@@ -209,7 +284,9 @@ inline const f64 &in_place(const DoubleArg &a)
 #define DEF_S_IS(fam, name, o)                                                                     \
     ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v))                                  \
     {                                                                                              \
-        return ret_f32(op::o(n, v.bits));                                                          \
+        f64 wide;                                                                                  \
+        widen(in_place(v), wide);                                                                  \
+        return ret_single(op::o(n, wide, v.bits));                                                 \
     }
 
 /* Results through a pointer: one static slot per entry point, holding the

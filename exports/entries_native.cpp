@@ -55,7 +55,11 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
         return float_of(op::f32_of_single(op::o(n, slot)));                                        \
     }
 #define DEF_S_IS(name, o)                                                                          \
-    EXPORT float name(int32_t n, float v) { return float_of(op::o(n, bits_of(v))); }
+    EXPORT float name(int32_t n, float v)                                                          \
+    {                                                                                              \
+        f64 wide = f64_of_f32(bits_of(v));                                                         \
+        return float_of(op::f32_of_single(op::o(n, wide, bits_of(v))));                            \
+    }
 /* A single through a pointer: one static slot per entry point. */
 // clang-format off
 #define DEF_PS_I(name, o)                                                    \

@@ -73,10 +73,17 @@ struct Single {
 inline f32 f32_of_single(Single s) { return s.wide ? f32_of_f64(*s.wide) : s.bits; }
 
 inline Single eas(int32_t, f64 &) { return {nullptr, NOMBRE_77_77}; }
-inline f32 sas(int32_t n, f32 val)
+/* The single written, widened exactly by the caller into wide (on the x87
+   where it may), is written as sad writes it; where sad gives back the
+   value written, the result is the single itself, a signalling NaN made
+   quiet as its narrowing would make it. */
+inline Single sas(int32_t n, const f64 &wide, f32 val)
 {
-    f64 v = f64_of_f32(val);
-    return f32_of_f64(f64_of_double(sad(n, v)));
+    Double r = sad(n, wide);
+    if (r.at == &wide)
+        return {nullptr,
+                (val & 0x7FC00000u) == 0x7F800000u && (val << 10) ? val | 0x00400000u : val};
+    return {r.at, 0};
 }
 inline Single rsas(int32_t n, f64 &slot) { return {rsad(n, slot).at, 0}; }
 inline f32 ead_single(int32_t n)

@@ -25,9 +25,12 @@
 #define CLOBBERS_XMM0 /* the compiler uses no SSE register */
 #define CLOBBERS_XMM01
 #endif
+/* MOVLPS into a register keeps its upper half, and so waits for whatever
+   wrote the register last, the last call's copy as well: a zeroed register
+   waits for nothing. */
 static inline void copy8(f64 *dst, const f64 *src)
 {
-    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0"
+    __asm__ volatile("xorps %%xmm0, %%xmm0\n\tmovlps %1, %%xmm0\n\tmovlps %%xmm0, %0"
                      : "=m"(*dst)
                      : "m"(*src)CLOBBERS_XMM0);
 }
