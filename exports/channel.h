@@ -26,36 +26,42 @@ static inline bool channel_needs_rounding(uint32_t abs_hi)
     return abs_hi - 0x3FE00000u < 0x43E00000u - 0x3FE00000u;
 }
 
+/* q + 1/2 * half + below, below the half (0 or not), rounded to nearest,
+   ties to even. */
+static inline uint32_t round_half_even(uint32_t q, uint32_t half, uint32_t below)
+{
+    return q + (half & ((below != 0) | q) & 1);
+}
+
 static inline int32_t channel_of_f64(f64 b)
 {
     /* |x| = m * 2^(e-52), m the 53-bit significand; of the rounded integer
        only its low 32 bits count, and integer instructions of 32 bits make
        them whatever e is. */
-    uint32_t hi = (uint32_t)(b >> 32) & 0x7FFFFFFFu, lo = (uint32_t)b;
-    if (!channel_needs_rounding(hi))
+    uint32_t hi = (uint32_t)(b >> 32), lo = (uint32_t)b, a = hi & 0x7FFFFFFFu;
+    if (!channel_needs_rounding(a))
         return 0;
-    int e = (int)(hi >> 20) - 1023; /* -1 to 62 */
+    int e = (int)(a >> 20) - 1023; /* -1 to 62 */
     uint32_t q;
-    if (__builtin_expect(e < 31, 1)) {
-        /* The top 32 bits of the significand t = 1.f * 2^31 give the whole
-           part t >> (31 - e); the bits below it, and the 21 significand
-           bits below t (sticky), decide the rounding. */
-        int s = 31 - e; /* 1 to 32 */
-        uint32_t t = ((hi & 0xFFFFFu) | 0x100000u) << 11 | lo >> 21, sticky = lo & 0x1FFFFFu;
-        q = s == 32 ? 0 : t >> s;
-        uint32_t r = s == 32 ? t : t & ((1u << s) - 1), half = 1u << (s - 1);
-        q += r > half || (r == half && (sticky || (q & 1)));
+    if (__builtin_expect(e < 20, 1)) {
+        uint32_t m = (a & 0xFFFFFu) | 0x100000u, s = 20 - e; /* 1 to 21 */
+        q = round_half_even(m >> s, m >> (s - 1), (m & ((1u << (s - 1)) - 1)) | lo);
+    } else if (e < 31) {
+        /* t = 1.f * 2^31, the top 32 bits of m, the 21 below it sticky:
+           t >> (30 - e) is the whole part and the half below it. */
+        uint32_t t = a << 11 | lo >> 21 | 0x80000000u, k = 30 - e; /* 0 to 31 */
+        uint32_t u = t >> k;
+        q = round_half_even(u >> 1, u, (t & ((1u << k) - 1)) | (lo & 0x1FFFFFu));
     } else if (e < 52) {
         /* Whole parts of 32 bits and more: the low 32 bits of m >> (52 - e),
-           the bits shifted out deciding the rounding. */
-        int s = 52 - e; /* 1 to 21 */
-        uint32_t r = lo & ((1u << s) - 1), half = 1u << (s - 1);
-        q = lo >> s | ((hi & 0xFFFFFu) | 0x100000u) << (32 - s);
-        q += r > half || (r == half && (q & 1));
+           the bits shifted out the half and below. */
+        uint32_t s = 52 - e; /* 1 to 21 */
+        uint32_t w = lo >> s | ((a & 0xFFFFFu) | 0x100000u) << (32 - s);
+        q = round_half_even(w, lo >> (s - 1), lo & ((1u << (s - 1)) - 1));
     } else {
         q = lo << (e - 52); /* whole already: 0 to 10 bits up */
     }
-    return (int32_t)((b >> 63) ? 0u - q : q);
+    return (int32_t)((hi >> 31) ? 0u - q : q);
 }
 
 /*
@@ -83,10 +89,9 @@ static __attribute__((noinline)) int32_t channel_of_arg_by_rule(const f64 &x)
    a whole number told by its bits, then FLD and FISTP without FNSTCW, which
    any rounding control rounds alike (3.2 ns against 2.9, on another
    machine); the integer rule for every argument (4.2 ns there). */
-static inline int32_t channel_of_arg(const f64 &x)
+static inline int32_t channel_of_arg(const f64 &x, uint32_t cw)
 {
-    uint16_t m;
-    uint32_t cw = x87_control_word(m), hi;
+    uint32_t hi;
     __builtin_memcpy(&hi, (const char *)&x + 4, 4);
     if (!channel_needs_rounding(hi & 0x7FFFFFFFu))
         return 0;
@@ -106,8 +111,16 @@ static inline int32_t channel_of_arg(const f64 &x)
     FALLBACK(channel_control_word);
     return channel_of_arg_by_rule(x);
 }
+/* The host's control word, for the channel arguments of one call. */
+static inline uint32_t channel_word(void)
+{
+    uint16_t m;
+    return x87_control_word(m);
+}
 #else
-static inline int32_t channel_of_arg(const f64 &x) { return channel_of_f64(x); }
+static inline int32_t channel_of_arg(const f64 &x, uint32_t) { return channel_of_f64(x); }
+static inline uint32_t channel_word(void) { return 0; }
 #endif
+static inline int32_t channel_of_arg(const f64 &x) { return channel_of_arg(x, channel_word()); }
 
 #endif

@@ -215,20 +215,63 @@ inline const f32 &in_place(const SingleArg &a)
     return a.bits;
 }
 
-/* A single argument widened exactly to a double: by FLD and FSTP where its
-   load raises nothing (neither a denormal nor a signalling NaN), which
-   round nothing and raise nothing whatever the host's control word, the
-   double stored whole; otherwise on its bits. */
-inline void widen(const f32 &v, f64 &wide)
+/*
+ * A single written (sas): widened exactly to a double for the operation,
+ * which answers the single itself or where the double lies that rounds to
+ * it.  FLD and FSTP widen it where its load raises nothing, which they
+ * round nothing and raise nothing whatever the host's control word, the
+ * double stored whole; the single itself is then loaded where it lies.  A
+ * denormal single is widened so where the host masks the denormal
+ * exception, and otherwise, as a signalling NaN is, on its bits.
+ */
+inline bool loads_quietly_f32(uint32_t a) /* a: the single's bits but the sign */
 {
-    uint32_t a = v & 0x7FFFFFFFu;
-    if (__builtin_expect(a - 0x00800000u < 0x7F000000u, 1) || (a << 9) == 0 || a >= 0x7FC00000u) {
-        long double t;
-        __asm__("flds %1" : "=t"(t) : "m"(v));
-        __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
-        return;
+    return a - 0x00800000u < 0x7F000000u || (a << 9) == 0 || a >= 0x7FC00000u;
+}
+typedef op::Single (*SingleWrite)(int32_t, const f64 &, f32);
+template <SingleWrite o>
+__attribute__((noinline)) long double single_written_other(int32_t n, f32 b)
+{
+    f64 wide;
+    long double t;
+    uint32_t a = b & 0x7FFFFFFFu;
+    if (a >= 0x7F800000u) {
+        /* A signalling NaN, its payload kept.  Measured slower: the double
+           stored in two halves, which sad's 8-byte read then waits for
+           (stdsas: 8.4 ns against 5.4). */
+        uint32_t hi = (b & 0x80000000u) | 0x7FF00000u | (a & 0x7FFFFFu) >> 3;
+        store8(&wide, (f64)hi << 32 | (uint32_t)(b << 29));
+        return ret_single(o(n, wide, b));
     }
-    store8(&wide, f64_of_f32(v));
+    uint16_t m;
+    if (__builtin_expect(x87_masks(x87_control_word(m), FPU_DENORMAL), 1)) {
+        __asm__("flds %1" : "=t"(t) : "m"(b));
+        __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
+        op::Single s = o(n, wide, b);
+        if (!s.wide && s.bits == b) {
+            __asm__("flds %1" : "=t"(t) : "m"(b));
+            return t;
+        }
+        return ret_single(s);
+    }
+    store8(&wide, f64_of_f32(b));
+    return ret_single(o(n, wide, b));
+}
+template <SingleWrite o> inline long double single_written(int32_t n, const f32 &b)
+{
+    if (__builtin_expect(loads_quietly_f32(b & 0x7FFFFFFFu), 1)) {
+        f64 wide;
+        long double t;
+        __asm__("flds %1" : "=t"(t) : "m"(b));
+        __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
+        op::Single s = o(n, wide, b);
+        if (!s.wide && s.bits == b) {
+            __asm__("flds %1" : "=t"(t) : "m"(b));
+            return t;
+        }
+        return ret_single(s);
+    }
+    return single_written_other<o>(n, b);
 }
 
 }   // namespace
@@ -284,9 +327,7 @@ inline void widen(const f32 &v, f64 &wide)
 #define DEF_S_IS(fam, name, o)                                                                     \
     ENTRY(S_IS, fam, name, long double, (int32_t n, SingleArg v))                                  \
     {                                                                                              \
-        f64 wide;                                                                                  \
-        widen(in_place(v), wide);                                                                  \
-        return ret_single(op::o(n, wide, v.bits));                                                 \
+        return single_written<op::o>(n, in_place(v));                                              \
     }
 
 /* Results through a pointer: one static slot per entry point, holding the

@@ -57,7 +57,8 @@ inline Double ebdouble(const f64 &x, f64 &) { return whole(eb(channel_of_arg(x))
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
 inline Double sbdouble(const f64 &n, const f64 &etat)
 {
-    return whole(sb(channel_of_arg(n), channel_of_arg(etat)));
+    uint32_t cw = channel_word();
+    return whole(sb(channel_of_arg(n, cw), channel_of_arg(etat, cw)));
 }
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
 inline Double rsbdouble(const f64 &n, f64 &) { return whole(rsb(channel_of_arg(n))); }
