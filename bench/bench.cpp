@@ -103,7 +103,7 @@ static const void *volatile sink_p;
 struct Measure {
     char what[64];
     const char *section;
-    bool together; /* its section is taken together */
+    bool together;     /* its section is taken together */
     const char *group; /* its class sweep's name: the tables show the worst */
     bool dll;
     std::function<void(long)> loop;
@@ -353,7 +353,8 @@ static bool shown(size_t i)
         return ns / base;
     };
     for (size_t k = 0; k < rows.size(); k++)
-        if (k != i && rows[k].self == r.self && !strcmp(measures[rows[k].m].group, measures[r.m].group) &&
+        if (k != i && rows[k].self == r.self &&
+            !strcmp(measures[rows[k].m].group, measures[r.m].group) &&
             (ratio(rows[k]) > ratio(r) || (ratio(rows[k]) == ratio(r) && k < i)))
             return false;
     return true;

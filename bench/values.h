@@ -240,16 +240,30 @@ static const Fam REG = {"register", "", "_reg"}, STD = {"stdcall", "std", "_std"
 
 /* An entry point of the DLL, and the empty call of its shape and family
    (e_<shape><family>; where the register family's convention is the
-   stdcall one, that one) with its figure. */
+   stdcall one, that one) with its figure.  Each sweep is a section of its
+   own, its baseline its own too, taken together batch by batch: a figure
+   and its baseline, and a figure under two host states, are then taken
+   within milliseconds of each other, and see alike whatever else the
+   machine runs. */
 template <class F> struct Pair {
     std::string name;
     F fn;
     const char *base;
     int b;
 };
+static void begin_sweep(const std::string &name)
+{
+    group = section = keep(name);
+    together = true;
+}
+static void end_sweep(void)
+{
+    group = "";
+    together = false;
+}
 template <class F, class... A>
 bool pair(Pair<F> &p, HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, const char *shape,
-          const char *word, A... a)
+          const char *word, const std::string &sweep, A... a)
 {
     bool as_std = !strcmp(fam.suffix, "_reg") && shape[2] == 'd'; /* d_d, d_dd, t_d */
     p.name = std::string(fam.prefix) + stem;
@@ -257,9 +271,10 @@ bool pair(Pair<F> &p, HMODULE dll, HMODULE emp, const Fam &fam, const char *stem
     F empty = proc<F>(emp, (std::string("e_") + shape + (as_std ? "_std" : fam.suffix)).c_str());
     if (!p.fn || !empty)
         return false;
+    begin_sweep(p.name + sweep);
     p.base =
         keep(std::string("empty ") + word + " " + (as_std ? "stdcall" : fam.word) + ", popped");
-    p.b = baseline(p.base, calls(NOTHING, empty, a...));
+    p.b = baseline(keep(std::string("empty call, ") + group), calls(NOTHING, empty, a...));
     return true;
 }
 
@@ -295,12 +310,12 @@ void read_backs(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, cons
                 const char *word, const char *arg_text, A arg)
 {
     Pair<F> p;
-    if (!pair(p, dll, emp, fam, stem, shape, word, arg))
+    if (!pair(p, dll, emp, fam, stem, shape, word,
+              std::string("(") + arg_text + "), by the value held", arg))
         return;
-    group = keep(p.name + "(" + arg_text + "), by the value held");
     for (const Class &c : held())
         sweep_row(p, p.name + "(" + arg_text + "), held " + c.name, calls(c.bits, p.fn, arg));
-    group = "";
+    end_sweep();
 }
 
 /* The writes that give the value written back: sad(0, v), sas(0, v), and
@@ -312,9 +327,9 @@ void writes(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, const ch
 {
     Pair<F> p;
     bool reversed = !strcmp(fam.suffix, "_reg") && !strcmp(shape, "d_dd");
-    if (!pair(p, dll, emp, fam, stem, shape, word, n, fixed))
+    if (!pair(p, dll, emp, fam, stem, shape, word,
+              std::string("(") + zero + ", v), by the value written", n, fixed))
         return;
-    group = keep(p.name + "(" + zero + ", v), by the value written");
     for (const Class &c : classes) {
         std::string what = p.name + "(" + zero + ", " + c.name + ")";
         V v{(decltype(V::b))c.bits};
@@ -325,7 +340,7 @@ void writes(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, const ch
             }
         sweep_row(p, what, calls(NOTHING, p.fn, n, v));
     }
-    group = "";
+    end_sweep();
 }
 
 /* A real-indexed entry point by the class of a double argument: the only
@@ -339,17 +354,17 @@ void by_argument(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, con
 {
     Pair<F> p;
     bool reversed = which != ONLY && !strcmp(fam.suffix, "_reg");
+    std::string o = other_text;
+    std::string sweep = which == ONLY    ? "(X), by X"
+                        : which == FIRST ? "(X, " + o + "), by X"
+                                         : "(0.0, X), by X";
     bool ok;
     if constexpr (std::is_invocable_v<F, double, double>)
-        ok = pair(p, dll, emp, fam, stem, shape, word, D{0}, D{0});
+        ok = pair(p, dll, emp, fam, stem, shape, word, sweep, D{0}, D{0});
     else
-        ok = pair(p, dll, emp, fam, stem, shape, word, D{0});
+        ok = pair(p, dll, emp, fam, stem, shape, word, sweep, D{0});
     if (!ok)
         return;
-    std::string o = other_text;
-    group = keep(p.name + (which == ONLY    ? "(X), by X"
-                           : which == FIRST ? "(X, " + o + "), by X"
-                                            : "(0.0, X), by X"));
     for (const Class &c : channels()) {
         if (only && !only(c.bits))
             continue;
@@ -363,7 +378,7 @@ void by_argument(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, con
         else
             sweep_row(p, what, calls(hold, p.fn, D{x}));
     }
-    group = "";
+    end_sweep();
 }
 
 /* eadouble by the class of X, on the channels that read the clock: held
@@ -399,8 +414,6 @@ static void sweep(HMODULE dll, HMODULE emp)
                *did = "double(int, double)", *sis = "single(int, single)",
                *ddd = "double(double, double)", *td = "text(double)";
 
-    section = "read-backs and writes, by the value held";
-    together = false;
     read_backs<DiReg>(dll, emp, REG, "rsad", "d_i", di, "0", 0);
     read_backs<DiStd>(dll, emp, STD, "rsad", "d_i", di, "0", 0);
     read_backs<DiCdc>(dll, emp, CDC, "rsad", "d_i", di, "0", 0);
@@ -418,7 +431,6 @@ static void sweep(HMODULE dll, HMODULE emp)
     writes<DddStd>(dll, emp, STD, "sadouble", "d_dd", ddd, "0.0", D{0}, D{TWELVE_5}, held());
     writes<DddCdc>(dll, emp, CDC, "sadouble", "d_dd", ddd, "0.0", D{0}, D{TWELVE_5}, held());
 
-    section = "real-indexed entry points, by argument";
     for (const Fam *fam : {&REG, &STD, &CDC}) {
         bool cdc = fam == &CDC;
         for (const char *stem : {"ebdouble", "rsbdouble", "rsadouble"}) {

@@ -26,11 +26,12 @@ static inline bool channel_needs_rounding(uint32_t abs_hi)
     return abs_hi - 0x3FE00000u < 0x43E00000u - 0x3FE00000u;
 }
 
-/* q + 1/2 * half + below, below the half (0 or not), rounded to nearest,
-   ties to even. */
-static inline uint32_t round_half_even(uint32_t q, uint32_t half, uint32_t below)
+/* The whole part w, rounded to nearest, ties to even, by the bits shifted
+   out of it, brought to the top of r (the half, and below it whether any
+   other is set, with `more` the bits shifted out further). */
+static inline uint32_t round_half_even(uint32_t w, uint32_t r, uint32_t more)
 {
-    return q + (half & ((below != 0) | q) & 1);
+    return w + ((r >> 31) & (((r << 1 | more) != 0) | w));
 }
 
 static inline int32_t channel_of_f64(f64 b)
@@ -44,20 +45,17 @@ static inline int32_t channel_of_f64(f64 b)
     int e = (int)(a >> 20) - 1023; /* -1 to 62 */
     uint32_t q;
     if (__builtin_expect(e < 20, 1)) {
+        /* The whole part within the high half's 21 bits of m. */
         uint32_t m = (a & 0xFFFFFu) | 0x100000u, s = 20 - e; /* 1 to 21 */
-        q = round_half_even(m >> s, m >> (s - 1), (m & ((1u << (s - 1)) - 1)) | lo);
+        q = round_half_even(m >> s, m << (32 - s), lo);
     } else if (e < 31) {
-        /* t = 1.f * 2^31, the top 32 bits of m, the 21 below it sticky:
-           t >> (30 - e) is the whole part and the half below it. */
-        uint32_t t = a << 11 | lo >> 21 | 0x80000000u, k = 30 - e; /* 0 to 31 */
-        uint32_t u = t >> k;
-        q = round_half_even(u >> 1, u, (t & ((1u << k) - 1)) | (lo & 0x1FFFFFu));
+        /* t = 1.f * 2^31, the top 32 bits of m, the 21 below it sticky. */
+        uint32_t t = a << 11 | lo >> 21 | 0x80000000u, s = 31 - e; /* 1 to 11 */
+        q = round_half_even(t >> s, t << (32 - s), lo << 11);
     } else if (e < 52) {
-        /* Whole parts of 32 bits and more: the low 32 bits of m >> (52 - e),
-           the bits shifted out the half and below. */
+        /* Whole parts of 32 bits and more: the low 32 bits of m >> (52 - e). */
         uint32_t s = 52 - e; /* 1 to 21 */
-        uint32_t w = lo >> s | ((a & 0xFFFFFu) | 0x100000u) << (32 - s);
-        q = round_half_even(w, lo >> (s - 1), lo & ((1u << (s - 1)) - 1));
+        q = round_half_even(lo >> s | ((a & 0xFFFFFu) | 0x100000u) << (32 - s), lo << (32 - s), 0);
     } else {
         q = lo << (e - 52); /* whole already: 0 to 10 bits up */
     }

@@ -229,38 +229,21 @@ inline bool loads_quietly_f32(uint32_t a) /* a: the single's bits but the sign *
     return a - 0x00800000u < 0x7F000000u || (a << 9) == 0 || a >= 0x7FC00000u;
 }
 typedef op::Single (*SingleWrite)(int32_t, const f64 &, f32);
-template <SingleWrite o>
-__attribute__((noinline)) long double single_written_other(int32_t n, f32 b)
+/* A denormal single under a word that unmasks the denormal exception:
+   widened on its bits.  (Out of the template below: a marker in a
+   template's instance is not counted.) */
+__attribute__((noinline, cold)) void widen_denormal(f32 b, f64 &wide)
 {
-    f64 wide;
-    long double t;
-    uint32_t a = b & 0x7FFFFFFFu;
-    if (a >= 0x7F800000u) {
-        /* A signalling NaN, its payload kept.  Measured slower: the double
-           stored in two halves, which sad's 8-byte read then waits for
-           (stdsas: 8.4 ns against 5.4). */
-        uint32_t hi = (b & 0x80000000u) | 0x7FF00000u | (a & 0x7FFFFFu) >> 3;
-        store8(&wide, (f64)hi << 32 | (uint32_t)(b << 29));
-        return ret_single(o(n, wide, b));
-    }
-    uint16_t m;
-    if (__builtin_expect(x87_masks(x87_control_word(m), FPU_DENORMAL), 1)) {
-        __asm__("flds %1" : "=t"(t) : "m"(b));
-        __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
-        op::Single s = o(n, wide, b);
-        if (!s.wide && s.bits == b) {
-            __asm__("flds %1" : "=t"(t) : "m"(b));
-            return t;
-        }
-        return ret_single(s);
-    }
+    FALLBACK(single_written_denormal);
     store8(&wide, f64_of_f32(b));
-    return ret_single(o(n, wide, b));
 }
 template <SingleWrite o> inline long double single_written(int32_t n, const f32 &b)
 {
-    if (__builtin_expect(loads_quietly_f32(b & 0x7FFFFFFFu), 1)) {
-        f64 wide;
+    uint32_t a = b & 0x7FFFFFFFu;
+    uint16_t m;
+    f64 wide;
+    if (__builtin_expect(loads_quietly_f32(a), 1) ||
+        (a < 0x00800000u && x87_masks(x87_control_word(m), FPU_DENORMAL))) {
         long double t;
         __asm__("flds %1" : "=t"(t) : "m"(b));
         __asm__("fstpl %0" : "=m"(wide) : "t"(t) : "st");
@@ -271,7 +254,14 @@ template <SingleWrite o> inline long double single_written(int32_t n, const f32 
         }
         return ret_single(s);
     }
-    return single_written_other<o>(n, b);
+    /* A signalling NaN, its payload kept, stored whole.  Measured slower:
+       in two halves, which sad's 8-byte read then waits for (stdsas: 8.4 ns
+       against 5.4); out of line (5.2 ns against 3.5). */
+    if (a > 0x7F800000u)
+        store8_halves(&wide, b << 29, (b & 0x80000000u) | 0x7FF00000u | (a & 0x7FFFFFu) >> 3);
+    else
+        widen_denormal(b, wide);
+    return ret_single(o(n, wide, b));
 }
 
 }   // namespace
