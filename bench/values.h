@@ -34,6 +34,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "fp/bits.h"
+
 namespace values {
 
 /* The shapes. */
@@ -89,19 +91,6 @@ struct Class {
     const char *name;
     uint64_t bits; /* a single's in the low half */
 };
-
-static uint64_t bits_of(double d)
-{
-    uint64_t b;
-    memcpy(&b, &d, 8);
-    return b;
-}
-static uint32_t bits_of(float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
-}
 
 /* Values the double analog output holds, or a write gives it. */
 static const std::vector<Class> &held(void)

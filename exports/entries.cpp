@@ -4,17 +4,21 @@
  * Each shape below says how an entry point of that shape takes its
  * arguments and gives its result; each family says who pops the stack.
  * Doubles and singles are taken from the stack as bit patterns (DoubleArg,
- * SingleArg).  Two roundings are the x87's, on purpose, and only after
- * the host's control word has been read and found to round as the rule
- * does (fp/controlword.h), for operands that raise nothing: the channel
- * of an entry point whose result takes an x87 register anyway (FLD and
- * FISTP, exports/channel.h), and a single result narrowed from a double
- * (FST, ret_single()).  Under any other word, and for every other value,
- * integer instructions do the work.  Results are loaded onto the x87
- * stack, which the precision and rounding modes do not touch: ordinary
- * values straight from where they lie; denormals and signalling NaNs,
- * which a load of their own format would signal, from their extended form
- * (an FLD of an 80-bit operand raises nothing).
+ * SingleArg).  The x87 does the work where it gives the rule's bits and
+ * raises nothing the host sees: the host's control word is read
+ * (fp/controlword.h) and the value's class, from its bits, says what the
+ * step can raise, which that word must mask.  So FLD and FISTP round the
+ * channel of an entry point whose result takes an x87 register anyway
+ * (exports/channel.h); FST narrows a double result to a single; FLD and
+ * FSTP widen a single written, which rounds nothing.  Under any other
+ * word, and for the classes whose result the bits tell at once (a channel
+ * of 0, an infinity, a NaN made quiet), integer instructions do the work.
+ * Results are loaded onto the x87 stack, which the precision and rounding
+ * modes do not touch: straight from where they lie; a signalling NaN made
+ * quiet first, as its load would make it; a denormal, where the host
+ * unmasks the denormal exception that its load raises, from its extended
+ * form (an FLD of an 80-bit operand raises nothing).  No path holds more
+ * than the one x87 register that the result then takes.
  *
  * Internal symbols are "_x_<name>"; the module definition exports them
  * under their own names.

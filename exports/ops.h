@@ -65,8 +65,9 @@ inline Double rsbdouble(const f64 &n, f64 &) { return whole(rsb(channel_of_arg(n
 
 /* Single precision: widened exactly on the way in, rounded to nearest on
    the way out.  eas is a fixed value, whatever the channel.  A single
-   result of one argument is the single's bits, or where the double lies
-   that rounds to it, for the boundary to round (on the x87 when it may). */
+   result is the single's bits, or where the double lies that rounds to
+   it, for the boundary to round (on the x87 when it may); a single
+   written comes widened by the boundary too. */
 struct Single {
     const f64 *wide;
     f32 bits;
