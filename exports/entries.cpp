@@ -261,10 +261,17 @@ template <SingleWrite o> inline long double single_written(int32_t n, const f32 
     /* A signalling NaN, its payload kept, stored whole.  Measured slower:
        in two halves, which sad's 8-byte read then waits for (stdsas: 8.4 ns
        against 5.4); out of line (5.2 ns against 3.5). */
-    if (a > 0x7F800000u)
+    if (a > 0x7F800000u) {
         store8_halves(&wide, b << 29, (b & 0x80000000u) | 0x7FF00000u | (a & 0x7FFFFFu) >> 3);
-    else
-        widen_denormal(b, wide);
+        op::Single s = o(n, wide, b);
+        if (!s.wide && s.bits == (b | 0x00400000u)) { /* itself, made quiet */
+            long double t;
+            __asm__("flds %1" : "=t"(t) : "m"(s.bits));
+            return t;
+        }
+        return ret_single(s);
+    }
+    widen_denormal(b, wide);
     return ret_single(o(n, wide, b));
 }
 
