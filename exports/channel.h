@@ -34,6 +34,8 @@ static inline uint32_t round_half_even(uint32_t w, uint32_t r, uint32_t more)
     return w + ((r >> 31) & (((r << 1 | more) != 0) | w));
 }
 
+/* Measured slower: the whole part and the bits shifted out by 64-bit
+   shifts of m, in one branch (nebdouble(1.0): 5.0 ns against 3.3). */
 static inline int32_t channel_of_f64(f64 b)
 {
     /* |x| = m * 2^(e-52), m the 53-bit significand; of the rounded integer
