@@ -271,23 +271,6 @@ bool pair(Pair<F> &p, HMODULE dll, HMODULE emp, const Fam &fam, const char *stem
 template <class F>
 void sweep_row(const Pair<F> &p, const std::string &what, std::function<void(long)> loop)
 {
-    const char *only = getenv("SWEEP_ONLY"); /* TEMP */
-    if (only && *only) {
-        std::string o = only, w;
-        bool hit = false;
-        size_t st = 0;
-        while (st <= o.size()) {
-            size_t e = o.find('|', st);
-            if (e == std::string::npos)
-                e = o.size();
-            w = o.substr(st, e - st);
-            if (!w.empty() && strstr(what.c_str(), w.c_str()))
-                hit = true;
-            st = e + 1;
-        }
-        if (!hit)
-            return;
-    }
     const char *w = keep(what);
     row(w, figure(w, std::move(loop)), p.base, {p.b}, LIMIT);
 }
@@ -320,7 +303,7 @@ void writes(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, const ch
               std::string("(") + zero + ", v), by the value written", n, fixed))
         return;
     for (const Class &c : classes) {
-        std::string what = p.name + "(" + zero + ", " + c.name + ")";
+        std::string what = p.name + "(" + zero + ", v), v = " + c.name;
         V v{(decltype(V::b))c.bits};
         if constexpr (std::is_same_v<N, V>)
             if (reversed) {
@@ -357,9 +340,7 @@ void by_argument(HMODULE dll, HMODULE emp, const Fam &fam, const char *stem, con
     for (const Class &c : channels()) {
         if (only && !only(c.bits))
             continue;
-        std::string what = p.name + (which == ONLY    ? "(" + std::string(c.name) + ")"
-                                     : which == FIRST ? "(" + std::string(c.name) + ", " + o + ")"
-                                                      : "(0.0, " + std::string(c.name) + ")");
+        std::string what = p.name + sweep.substr(0, sweep.find(", by")) + ", X = " + c.name;
         uint64_t x = which == SECOND ? 0 : c.bits, y = which == SECOND ? c.bits : other;
         if constexpr (std::is_invocable_v<F, double, double>)
             sweep_row(p, what,
@@ -385,7 +366,7 @@ template <class F> void on_the_clock(HMODULE dll, const Fam &fam, int local_time
     for (const Class &c : channels()) {
         if (!on_clock(c.bits))
             continue;
-        const char *w = keep(name + "(" + c.name + ")");
+        const char *w = keep(name + "(X), X = " + c.name);
         row(w, figure(w, calls(NOTHING, fn, D{c.bits})), lt, {local_time},
             channel_of(c.bits) == 2 ? 1.06 : 1.03);
     }
