@@ -509,6 +509,7 @@ static void write_markdown(const char *path)
 
 /* The sweeps of inputs, registered with the helpers above. */
 #include "bench/sweep_texts.h"
+#include "bench/values.h"
 
 /* ---------------------------------------------------------------------- */
 
@@ -965,6 +966,7 @@ int main(int argc, char **argv)
         row(what, t, "its peer pipeline", {peer}, 0.9);
     }
     sweep_texts(dll, emp);
+    values::sweep(dll, emp);
     host_state_rows(1.1);
 
     printf("FANTOMIO.dll (%d-bit) benchmark: ns per call, median of %d batches of about %.0f ms "

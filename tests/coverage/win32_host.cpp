@@ -9,6 +9,7 @@
  * number text and leave its value in the output memory; channels and
  * singles that take the x87's rules and the integer ones; and a fixed
  * clock through ead(2), a present-day morning millisecond by millisecond.
+ * Under a word that unmasks the denormal exception, denormal results.
  * Then every marker of the DLL must have been reached.  Prints the
  * markers with their counts and "N passed, N failed"; exit status 1 on a
  * failure.
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     ENTRY(_csadstr);
     ENTRY(_crsad);
     ENTRY(_csad);
+    ENTRY(_csas);
     ENTRY(_crsas);
     ENTRY(_cead);
     ENTRY(_cnsadstr);
@@ -76,11 +78,11 @@ int main(int argc, char **argv)
     const std::vector<std::string> parts = corpus::parts(argv[2]);
 
     /* Channels as texts, rounded to nearest, ties to even: by the x87
-       below 2^30 where the host's word lets it (0.5 is channel 0, the
-       analog output; 0.6 and 3 are no channel), by the integer rule
-       beyond (3e9 is no channel, 2^32 + 0.25 is channel 0).  A single read
-       back, narrowed inside the normal single range by the x87 where the
-       word lets it, or outside it (infinity, zero) by the integer rule. */
+       where the host's word lets it, by the integer rule otherwise (0.5
+       is channel 0, the analog output; 0.6, 3 and 3e9 are no channel;
+       2^32 + 0.25 is channel 0).  A single read back, narrowed by the x87
+       where the word rounds to nearest and masks what the narrowing of
+       that value raises, by the integer rule otherwise. */
     static const struct {
         const char *channel, *written;
     } CHANNELS[] = {
@@ -144,6 +146,25 @@ int main(int argc, char **argv)
         }
         fix_clock(nullptr);
         check(clock_bad == 0, std::to_string(clock_bad) + " date-time values differ" + under);
+    }
+    /* Denormal results under a word that unmasks the denormal exception,
+       which their own load would raise: a double's and a single's, from
+       their extended form. */
+    {
+        const uint16_t cw = 0x037D;
+        const std::string under = " under 037D";
+        set_control_word(cw);
+        const double dn = 1e-310;
+        double got = _csad(0, dn);
+        std::string state = state_after(cw);
+        check(state.empty() && bits_of(got) == bits_of(dn) && bits_of(_crsad(0)) == bits_of(dn),
+              "_csad(0, 1e-310) and _crsad(0)" + under + ": " + corpus::hex16(bits_of(got)) + " " +
+                  state);
+        const float fn = 1e-40f;
+        float f = _csas(0, fn);
+        state = state_after(cw);
+        check(state.empty() && bits_of(f) == bits_of(fn),
+              "_csas(0, 1e-40)" + under + ": " + corpus::hex16(bits_of(f)) + " " + state);
     }
     set_control_word(0x037F);
 
