@@ -508,8 +508,8 @@ static void write_markdown(const char *path)
 }
 
 /* The sweeps of inputs, registered with the helpers above. */
-#include "bench/sweep_texts.h"
 #include "bench/values.h"
+#include "bench/sweep_texts.h"
 
 /* ---------------------------------------------------------------------- */
 

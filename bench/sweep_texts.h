@@ -223,10 +223,7 @@ static void entry_rows(HMODULE dll, HMODULE emp, const EntryCase &e, const TextC
         bool *clock = new bool[N];
         LocalTime local_time = proc<LocalTime>(GetModuleHandleA("kernel32.dll"), "GetLocalTime");
         for (int k = 0; k < N; k++) {
-            /* The channel: to nearest, the low 32 bits of the whole number;
-               0 for NaN, the infinities and magnitudes of 2^63 on. */
-            double r = nearbyint(value(NOMBREDUTEXTE(t->text[k])));
-            int32_t ch = !(fabs(r) < 0x1p63) ? 0 : (int32_t)(uint32_t)(uint64_t)(int64_t)r;
+            int32_t ch = values::channel_of(NOMBREDUTEXTE(t->text[k]));
             clock[k] = value_result && strstr(e.name, "eadstr") && ch >= 0 && ch <= 2;
         }
         int m = std_ ? figure(a,

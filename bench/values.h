@@ -17,8 +17,8 @@
  * Doubles and singles go in and out as bits: an argument is passed as the
  * integer of its bits (the same bytes on the stack), so that no x87 load on
  * the host's side quiets a signalling NaN; a result is popped from the x87
- * stack unstored, so that the host's store of a denormal is no part of the
- * figure.  Each figure, and each empty call it is held against, is timed
+ * stack unstored (in the 64-bit build, left in XMM0), so that the host's
+ * store of a denormal is no part of the figure.  Each figure, and each empty call it is held against, is timed
  * so.  One record per class and host state; the tables show each sweep's
  * worst class.
  */
@@ -160,7 +160,7 @@ static const std::vector<Class> &channels(void)
 }
 
 /* The channel a double argument names, by the rule: NaN, the infinities
-   and magnitudes from 2^63 are channel 0. */
+   and magnitudes from 2^63 are channel 0 (the text sweep's too). */
 static int32_t channel_of(uint64_t b)
 {
     double x;
