@@ -444,7 +444,7 @@ static const char *json(const char *z)
 /* One record per target and host state. */
 static void write_json(const char *path)
 {
-    FILE *f = fopen(path, "w");
+    FILE *f = fopen(path, "wb");
     if (!f) {
         fprintf(stderr, "cannot write %s\n", path);
         return;
@@ -486,7 +486,7 @@ static void md_row(FILE *f, const Row &r)
 
 static void write_markdown(const char *path)
 {
-    FILE *f = fopen(path, "w");
+    FILE *f = fopen(path, "wb");
     if (!f) {
         fprintf(stderr, "cannot write %s\n", path);
         return;
