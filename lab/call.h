@@ -26,7 +26,8 @@ extern uint32_t owner[table_view::EXPORT_COUNT];
 /* A text argument: its bytes up to its zero, at most TEXT_MAX looked at
    and keep kept; false when it has no zero there. */
 bool read_text(ArgValue &a, size_t keep);
-/* Whether the result is the device's answer for a channel it lacks. */
+/* Whether the call is a sentinel answer: its channel, decoded from its
+   arguments by the device's rules, is one the device does not have. */
 bool sentinel(const Record &r);
 
 inline uint64_t load8(uintptr_t at)
@@ -63,7 +64,8 @@ __attribute__((always_inline)) inline void begin_call(Record &r, int row)
     for (int i = 0; i < p.nargs; i++) {
         ArgValue &a = r.args[i];
         if (e.args[i] == 't') {
-            if (!read_text(a, r.logged ? TEXT_MAX : lab_view::TEXT_BYTES))
+            /* The whole text where the log decodes its channel. */
+            if (!read_text(a, log::on() ? TEXT_MAX : lab_view::TEXT_BYTES))
                 r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
         } else if (e.args[i] == 'p') {
             a.flags = a.raw ? 0 : lab_view::VALUE_NULL;

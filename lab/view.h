@@ -129,7 +129,11 @@ struct State {
     Clock clock;
     uint64_t calls[EXPORT_SLOTS]; /* per row */
     uint64_t warnings[WARNING_KINDS];
-    uint64_t ring_next; /* the seq of the next call: the last is in ring[(ring_next - 1) % RING] */
+    /* One more than the highest seq published: call seq is written to
+       ring[(seq - 1) % RING], so the last is in ring[(ring_next - 2) % RING]
+       (a slot whose seq is not the one it should hold was overwritten, or
+       its call is not published yet). */
+    uint64_t ring_next;
     Call ring[RING];
 };
 
