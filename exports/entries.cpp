@@ -164,15 +164,17 @@ inline const f64 &in_place(const DoubleArg &a)
 #define ARGS2_CDC(a, b) a, b
 #define ARGS2_REG(a, b) b, a
 
-/* In the lab build, the exported name is the lab's gate (lab/gate_win32.cpp)
-   and the entry point's own code is _lab_inner_<name>. */
+/* In the lab build, each entry point begins with two NOPs and has 32
+   bytes of NOPs before it, which the lab's gate (lab/gate_win32.cpp)
+   rewrites into its way in while the lab has work; 32-aligned, so that its
+   first instructions lie in one fetch block however the build lays it out
+   (a call of 2 ns costs a cycle more where they cross one). */
 #if defined(FANTOMIO_LAB)
-#define ENTRY_SYMBOL(name) "_lab_inner_" #name
-#define ENTRY_KEEP __attribute__((used))
+#define ENTRY_KEEP __attribute__((used, aligned(32), patchable_function_entry(34, 32)))
 #else
-#define ENTRY_SYMBOL(name) "_x_" #name
 #define ENTRY_KEEP
 #endif
+#define ENTRY_SYMBOL(name) "_x_" #name
 #define ENTRY(shape, fam, name, ret, params)                                                       \
     extern "C" CC_##fam(shape) ENTRY_KEEP ret x_##name params __asm__(ENTRY_SYMBOL(name));         \
     extern "C" CC_##fam(shape) ret x_##name params

@@ -61,11 +61,14 @@ __attribute__((always_inline)) inline void begin_call(Record &r, int row)
         if (__builtin_expect(r.df, 0))
             r.warnings |= 1 << lab_view::WARNING_DIRECTION_FLAG;
     }
+    /* The texts, whole, where the log writes them and decodes a channel
+       from them; for the view alone, publish::call() reads their heads
+       after the call, straight into its ring. */
+    r.texts_read = log::on();
     for (int i = 0; i < p.nargs; i++) {
         ArgValue &a = r.args[i];
         if (e.args[i] == 't') {
-            /* The whole text where the log decodes its channel. */
-            if (!read_text(a, log::on() ? TEXT_MAX : lab_view::TEXT_BYTES))
+            if (r.texts_read && !read_text(a, TEXT_MAX))
                 r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
         } else if (e.args[i] == 'p') {
             a.flags = a.raw ? 0 : lab_view::VALUE_NULL;

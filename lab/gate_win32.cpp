@@ -1,13 +1,24 @@
 /*
- * The lab DLL's gate: every exported name is a thunk here, and the entry
- * point's own code (exports/entries.cpp, built with FANTOMIO_LAB) is
- * _lab_inner_<name>.
+ * The lab DLL's gate.  Every exported name is the entry point's own code
+ * (exports/entries.cpp, built with FANTOMIO_LAB), which begins with two
+ * one-byte NOPs and has 32 bytes of NOPs before it, and each row has a
+ * way into the gate here:
  *
- *     _x_<name>:       jmp  _lab_inner_<name>  no setting: straight on,
- *     _lab_into_<name>: pushl $<row>            with nothing touched
+ *     _x_<name> - 5:    jmp  _lab_into_<name>   written once, when the lab
+ *                                               first has work
+ *     _x_<name>:        nop; nop                no setting: straight on
+ *                       ...the entry point
+ *     _lab_into_<name>: pushl $<row>
  *                       jmp  _lab_gate
  *
- * and while the lab has work, the first jump goes to _lab_into_<name>.
+ * and while the lab has work, the two NOPs are a short jump to _x_<name>
+ * - 5 (the hot-patch of Windows' own DLLs), rewritten in one 2-byte store.
+ * The gate calls the entry point past them.  With nothing to do the lab
+ * costs two NOPs a call: measured against the DLL (bench/lab_bench.cpp)
+ * no slower than the entry point called past them.  A thunk of a direct
+ * jump before each entry point, its displacement rewritten, cost 0.3 to
+ * 0.6 ns a call on calls of 2 to 4 ns (ea(3), stdead(3), pead(3)), up to
+ * 1.14 times the DLL.
  *
  * _lab_gate keeps the host's registers, flags and stack as they came: it
  * saves the registers, saves the whole x87 and SSE state with FXSAVE for
@@ -52,7 +63,7 @@ static_assert(sizeof(lab::Record) + 15 <= LAB_RECORD_SPACE, "the gate's room for
 
 /* The entry points' own code. */
 #define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
-    extern "C" void lab_inner_##name(void) __asm__("_lab_inner_" #name);
+    extern "C" void lab_inner_##name(void) __asm__("_x_" #name);
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
@@ -112,8 +123,7 @@ namespace {
 template <int ROW> void enter_row(const Frame *f, lab::Record *r)
 {
     const lab::Plan &p = lab::PLANS.p[ROW];
-    r->target = INNER[ROW];
-    r->words = p.words;
+    r->target = (const uint8_t *)INNER[ROW] + 2; /* past the bytes the gate rewrites */
     r->fp_result = p.fp_result ? (uint32_t)table_view::EXPORTS[ROW].result : 0;
     r->logged = lab_logged[ROW];
     r->has_state = true;
@@ -134,11 +144,12 @@ template <int ROW> void enter_row(const Frame *f, lab::Record *r)
             r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
         }
     }
-    /* Each argument's raw word; the stack ones copied for the call, just
-       below the Record, a double in one 8-byte move (the entry point's
-       load of it would wait for two 4-byte stores). */
+    /* Each argument's raw word; the stack ones copied for the call into
+       the 16 bytes below the Record (16-aligned, as a compiler's caller
+       leaves them), a double in one 8-byte move (the entry point's load of
+       it would wait for two 4-byte stores). */
     const uint32_t regs[3] = {f->eax, f->edx, f->ecx};
-    uint32_t *words = (uint32_t *)r - p.words;
+    uint32_t *words = (uint32_t *)r - 4;
     for (int i = 0; i < p.nargs; i++) {
         int w = p.where[i];
         if (w < 0) {
@@ -230,10 +241,7 @@ __asm__(
     "movl _lab_enter_steps, %edx\n\t"
     "call *(%edx,%eax,4)\n\t"
     "addl $8, %esp\n\t"
-    "movl " LAB_STR(LAB_RECORD_WORDS) "(%esi), %ecx\n\t"
-    "shll $2, %ecx\n\t"
-    "movl %esi, %esp\n\t"
-    "subl %ecx, %esp\n\t"                     /* the host's words, copied */
+    "leal -16(%esi), %esp\n\t"                /* the host's words, copied */
     "movl %esp, %edi\n\t"
     "testl $0x400, 28(%ebx)\n\t"
     "jz 5f\n\t"
@@ -303,31 +311,22 @@ __asm__(
     "ret\n");
 // clang-format on
 
-/* The thunks, one a row, numbered in the table's order: each is a jump to
-   the entry point's own code while the lab has nothing to do, else to its
-   way into the gate, which pushes the row.  The jump's 32-bit displacement
-   lies at a 4-aligned address, so that gate_switch() changes it in one
-   store, which a thread running the thunk sees whole. */
+/* The ways into the gate, one a row, numbered in the table's order: each
+   pushes its row. */
 __asm__(".set lab_row_base, " LAB_STR(__COUNTER__));
 // clang-format off
-#define LAB_THUNK(name, n)                                                   \
+#define LAB_INTO(name, n)                                                    \
     __asm__(".text\n"                                                        \
-            ".p2align 3\n"                                                   \
-            ".skip 3, 0xCC\n"                                                \
-            ".globl _x_" #name "\n"                                          \
-            "_x_" #name ":\n\t"                                              \
-            "{disp32} jmp _lab_inner_" #name "\n"                            \
             "_lab_into_" #name ":\n\t"                                       \
             "pushl $(" LAB_STR(n) " - lab_row_base - 1)\n\t"                 \
             "jmp _lab_gate\n");
 // clang-format on
-#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_THUNK(name, __COUNTER__)
+#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_INTO(name, __COUNTER__)
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
 #define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
-    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);                             \
-    extern "C" void lab_thunk_##name(void) __asm__("_x_" #name);
+    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
@@ -338,34 +337,49 @@ const void *const INTO[] = {
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };
-uint8_t *const THUNKS[] = {
-#define FANTOMIO_E(shape, fam, name, stem, o, so) (uint8_t *)&lab_thunk_##name,
-    FANTOMIO_EXPORT_TABLE
-#undef FANTOMIO_E
-};
+
+/* The entry's two bytes: straight on, or a short jump to entry - 5.  A
+   thread that ran the first NOP as they changed runs 0xF9, STC, which no
+   entry point reads. */
+const uint8_t NOPS[2] = {0x90, 0x90}, BACK[2] = {0xEB, 0xF9};
 
 }   // namespace
 
 bool lab::gate_switch(bool on)
 {
-    static bool now; /* the thunks as assembled: straight on */
+    static bool now, ways; /* as assembled: straight on, no way in written */
     if (on == now)
         return true;
-    uint8_t *low = THUNKS[0], *high = THUNKS[0];
-    for (uint8_t *t : THUNKS) {
+    const uint8_t *was_there = now ? BACK : NOPS;
+    uint8_t *low = (uint8_t *)INNER[0], *high = low;
+    for (const void *e : INNER) {
+        uint8_t *t = (uint8_t *)e;
+        if (t[0] != was_there[0] || t[1] != was_there[1])
+            return false; /* not entry points built for this gate */
         low = t < low ? t : low;
         high = t > high ? t : high;
     }
+    low -= 5;
     DWORD was;
-    if (!VirtualProtect(low, (SIZE_T)(high + 5 - low), PAGE_EXECUTE_READWRITE, &was))
+    if (!VirtualProtect(low, (SIZE_T)(high + 2 - low), PAGE_EXECUTE_READWRITE, &was))
         return false;
-    now = on;
-    for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
-        uint8_t *t = THUNKS[r];
-        const uint8_t *to = (const uint8_t *)(on ? INTO[r] : INNER[r]);
-        __atomic_store_n((int32_t *)(t + 1), (int32_t)(to - (t + 5)), __ATOMIC_RELEASE);
+    if (!ways) {
+        for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
+            uint8_t *t = (uint8_t *)INNER[r] - 5;
+            int32_t d = (int32_t)((const uint8_t *)INTO[r] - (t + 5));
+            t[0] = 0xE9;
+            __builtin_memcpy(t + 1, &d, 4);
+        }
+        ways = true;
     }
-    VirtualProtect(low, (SIZE_T)(high + 5 - low), was, &was);
-    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 5 - low));
+    now = on;
+    /* The two bytes in one store. */
+    for (const void *e : INNER) {
+        uint16_t v;
+        __builtin_memcpy(&v, on ? BACK : NOPS, 2);
+        __atomic_store_n((uint16_t *)e, v, __ATOMIC_RELEASE);
+    }
+    VirtualProtect(low, (SIZE_T)(high + 2 - low), was, &was);
+    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 2 - low));
     return true;
 }

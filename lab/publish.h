@@ -12,6 +12,8 @@
 #include "lab/record.h"
 #include "lab/scan.h"
 
+static_assert(lab::HEAD_BYTES == lab_view::TEXT_BYTES, "the head of a text is what the ring keeps");
+
 namespace lab::publish {
 
 bool open(char *why, size_t why_size);
@@ -45,47 +47,65 @@ inline void seq_end(uint32_t s)
 inline void outputs(lab_view::State &st)
 {
     st.memosa = MEMOSA;
-    for (int i = 0; i < 4; i++)
-        st.relays[i] = MEMOSB[i];
+    __builtin_memcpy(st.relays, MEMOSB, 4);
     const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
     st.memosad = (uint64_t)d[1] << 32 | d[0];
 }
 
 /* A value in the ring: its kind and bits; what it points at and its text
-   (its first min(length, TEXT_BYTES) bytes) only for the kinds that have
-   them (lab/view.h). */
+   (its first TEXT_BYTES bytes, of which length says how many count) only
+   for the kinds that have them (lab/view.h). */
 __attribute__((always_inline)) inline void value(lab_view::Value &v, char kind, uint64_t bits,
                                                  uint64_t pointed, uint8_t flags, uint16_t length,
                                                  const char *text)
 {
-    v.kind = (uint8_t)kind;
-    v.flags = flags;
-    v.length = length;
+    /* kind, flags and length in one store */
+    uint32_t head = (uint32_t)(uint8_t)kind | (uint32_t)flags << 8 | (uint32_t)length << 16;
+    __builtin_memcpy((char *)&v, &head, 4);
     v.bits = bits;
     if (kind == 'p' || kind == 'P' || kind == 'Q')
         v.pointed = pointed;
-    if (kind == 't') {
-        copy_text(v.text, text, length < lab_view::TEXT_BYTES ? length : lab_view::TEXT_BYTES);
-        if (length > lab_view::TEXT_BYTES)
-            v.flags |= lab_view::VALUE_CUT;
-    }
+    if (kind == 't' && text)
+        copy_head(v.text, text);
+}
+
+/* A text's flags, and whether the ring has only its first bytes. */
+inline uint8_t cut(char kind, uint8_t flags, int length)
+{
+    return kind == 't' && length > lab_view::TEXT_BYTES ? flags | lab_view::VALUE_CUT : flags;
 }
 
 /* After a call: its numbers, its line in the ring, the outputs after a
    write, how far the clock has gone. */
-__attribute__((always_inline)) inline void call(const Record &r, int row)
+__attribute__((always_inline)) inline void call(Record &r, int row)
 {
     const table_view::Export &e = table_view::EXPORTS[row];
     const Plan &p = PLANS.p[row];
     lab_view::State &st = block->state;
+    lab_view::Call &c = st.ring[(uint32_t)(r.seq - 1) % lab_view::RING];
     uint32_t s;
     seq_begin(s);
+    /* The text arguments not read for the log: their heads, read once,
+       straight into the ring (the host's text as it is after the call,
+       which a host does not change during it). */
+    for (int i = 0; i < p.nargs; i++) {
+        ArgValue &a = r.args[i];
+        if (e.args[i] != 't' || r.texts_read)
+            continue;
+        const char *t = (const char *)(uintptr_t)a.raw;
+        int n = 0;
+        a.flags = t ? 0 : lab_view::VALUE_NULL;
+        if (t && !text_head(t, TEXT_MAX, true, c.args[i].text, n)) {
+            a.flags = lab_view::VALUE_UNENDED;
+            r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
+        }
+        a.length = (uint16_t)n;
+    }
     st.calls_total++;
     st.calls[row]++;
     if (__builtin_expect(r.warnings, 0))
         for (int k = 0; k < lab_view::WARNING_KINDS; k++)
             st.warnings[k] += r.warnings >> k & 1;
-    lab_view::Call &c = st.ring[(uint32_t)(r.seq - 1) % lab_view::RING];
     c.seq = r.seq;
     c.us = r.us;
     c.thread = r.thread;
@@ -94,14 +114,15 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
     c.warnings = r.warnings;
     for (int i = 0; i < p.nargs; i++) {
         const ArgValue &a = r.args[i];
-        value(c.args[i], e.args[i], a.raw, a.pointed, a.flags, a.length, a.text);
+        value(c.args[i], e.args[i], a.raw, a.pointed, cut(e.args[i], a.flags, a.length), a.length,
+              r.texts_read ? a.text : nullptr);
     }
     const char *t = (const char *)(uintptr_t)r.result;
     int n = 0;
-    if (e.result == 't' && t)
-        text_length(t, TEXT_MAX, false, n); /* the DLL's own text */
-    value(c.result, e.result, r.result, r.pointed, e.result == 't' && !t ? lab_view::VALUE_NULL : 0,
-          (uint16_t)n, t);
+    if (e.result == 't' && t) /* the DLL's own text, read into the ring */
+        text_head(t, TEXT_MAX, false, c.result.text, n);
+    uint8_t flags = e.result == 't' && !t ? lab_view::VALUE_NULL : 0;
+    value(c.result, e.result, r.result, r.pointed, cut(e.result, flags, n), (uint16_t)n, nullptr);
     if (st.ring_next <= r.seq)
         st.ring_next = r.seq + 1;
     if (p.writes)

@@ -11,7 +11,8 @@
  *                pointer and text, under a clock frozen at 00:12:57
  *   loop N       N calls (0: until killed), then unload
  *   load         only the load: "loaded", or "refused" and the error
- *   view         writes the outputs, says "ready", then calls until killed
+ *   view         writes the outputs, passes texts, says "ready", then calls
+ *                until killed
  * Checks print "FAIL ..." and end with "MODE: N passed, N failed".
  */
 #include <stdlib.h>
@@ -337,6 +338,15 @@ void view(void)
     call_named(dll, "stdsa", sa);
     call_named(dll, "stdsad", sad);
     call_named(dll, "stdsb", sb);
+    /* Texts in the ring: short, longer than its 24 bytes, null, unended. */
+    static char unended[301];
+    memset(unended, '1', 300);
+    const uint64_t three[2] = {T("3"), 0}, nine[2] = {T("9"), T("0.125, and then some more bytes")};
+    const uint64_t null[2] = {T(nullptr), 0}, long_t[2] = {T(unended), 0};
+    call_named(dll, "stdeadstr", three);
+    call_named(dll, "_csadstr", nine);
+    call_named(dll, "stdeadstr", null);
+    call_named(dll, "stdneadstr", long_t);
     printf("ready %lu\n", GetCurrentProcessId());
     fflush(stdout);
     const uint64_t c2[2] = {I(2), 0};
