@@ -65,6 +65,7 @@ __attribute__((always_inline)) inline void begin_call(Record &r, int row)
        from them; for the view alone, publish::call() reads their heads
        after the call, straight into its ring. */
     r.texts_read = log::on();
+#pragma GCC unroll 2
     for (int i = 0; i < p.nargs; i++) {
         ArgValue &a = r.args[i];
         if (e.args[i] == 't') {

@@ -32,13 +32,13 @@ struct ArgValue {
 
 struct Record {
     /* The win32 gate's fields, at the offsets its assembly uses. */
-    alignas(16) uint8_t fx[512]; /* FXSAVE at entry (logged calls) */
-    const void *target;          /* the entry point's own code */
-    uint32_t fp_result;          /* 'd' or 'f': the result is in ST(0); else 0 */
-    uint32_t eax;                /* EAX after the call */
-    uint32_t popped;             /* bytes the call removed */
-    uint8_t st0[10];             /* ST(0) after the call: its 64, 32 or 80 bits */
-    uint16_t st0_form;           /* which, 8 for its own format; 0 for unread */
+    uint8_t fx[512];    /* FXSAVE at entry (logged calls; the gate aligns it to 16) */
+    const void *target; /* the entry point's own code */
+    uint32_t fp_result; /* 'd' or 'f': the result is in ST(0); else 0 */
+    uint32_t eax;       /* EAX after the call */
+    uint32_t popped;    /* bytes the call removed */
+    uint8_t st0[10];    /* ST(0) after the call: its 64, 32 or 80 bits */
+    uint16_t st0_form;  /* which, 8 for its own format; 0 for unread */
 
     int row;
     bool logged;    /* a call line is written */

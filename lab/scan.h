@@ -11,13 +11,18 @@
 
 namespace lab {
 
+/* Whether a word holds a zero byte: the high bit of its first zero byte
+   (the lowest) is set, and maybe those of bytes after it, never one before. */
+inline uint32_t zero_bytes(uint32_t w) { return (w - 0x01010101u) & ~w & 0x80808080u; }
+
 /*
  * The length of the text at s, at most max, looked at a word at a time:
  * a byte before its first aligned word, then aligned words, each of which
- * lies within one page, so that no read reaches a page the text does not.
- * pages: each new page is looked at (os::readable) before it is read, and
- * the length stops where one cannot be; false when the text has no zero
- * within max bytes.
+ * lies within one page, so that no read reaches a page the text does not;
+ * each byte is read once, so that a text another thread rewrites
+ * meanwhile is not read past its word.  pages: each new page is looked at
+ * (os::readable) before it is read, and the length stops where one cannot
+ * be; false when the text has no zero within max bytes.
  */
 inline bool text_length(const char *s, int max, bool pages, int &n)
 {
@@ -28,20 +33,16 @@ inline bool text_length(const char *s, int max, bool pages, int &n)
     for (; n < max; n += 4) {
         if (pages && !((uintptr_t)(s + n) & 4095) && !os::readable(s + n))
             return false;
-        uint32_t w = *(const uint32_t *)(const void *)(s + n);
-        if ((w - 0x01010101u) & ~w & 0x80808080u) {
-            while (s[n])
-                n++;
+        uint32_t w;
+        __builtin_memcpy(&w, s + n, 4);
+        if (uint32_t z = zero_bytes(w)) {
+            n += __builtin_ctz(z) >> 3;
             return n < max || (n = max, false);
         }
     }
     n = max;
     return false;
 }
-
-/* Whether a word holds a zero byte: the high bit of its first zero byte
-   (the lowest) is set, and maybe those of bytes after it, never one before. */
-inline uint32_t zero_bytes(uint32_t w) { return (w - 0x01010101u) & ~w & 0x80808080u; }
 
 /*
  * A text's length as text_length() gives it, and its first bytes, up to
