@@ -37,6 +37,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 #include <vector>
 
 #include "numtext/numtext.h"
@@ -105,6 +106,8 @@ struct Measure {
     const char *section;
     bool together; /* its section is taken together */
     bool dll;
+    const char *group; /* the class sweep it belongs to, or null */
+    double batch_ns;   /* how long its batches last */
     std::function<void(long)> loop;
     long n;                              /* calls per batch */
     double v[NSTATES][ROUNDS * BATCHES]; /* ns per call of each batch */
@@ -113,6 +116,8 @@ struct Measure {
 static std::vector<Measure> measures;
 static const char *section = "";
 static bool together;
+static const char *group;          /* of the measurements and targets registered */
+static double batch_ns = BATCH_NS; /* their batches' length */
 
 static int measure(bool dll, const char *what, std::function<void(long)> loop)
 {
@@ -123,6 +128,8 @@ static int measure(bool dll, const char *what, std::function<void(long)> loop)
     snprintf(m.what, sizeof m.what, "%s", what);
     m.section = section;
     m.together = together;
+    m.group = group;
+    m.batch_ns = batch_ns;
     m.dll = dll;
     m.loop = std::move(loop);
     measures.push_back(std::move(m));
@@ -157,9 +164,9 @@ static void run_all(void)
     for (Measure &m : measures) { /* batch sizes: about BATCH_NS */
         long n = 16;
         double ns;
-        while ((ns = batch(m, n)) < BATCH_NS / 8 && n < (1L << 26))
+        while ((ns = batch(m, n)) < m.batch_ns / 8 && n < (1L << 26))
             n *= 8;
-        m.n = std::max(1L, (long)(n * (BATCH_NS / std::max(ns, 1.0))));
+        m.n = std::max(1L, (long)(n * (m.batch_ns / std::max(ns, 1.0))));
     }
     /* Each batch of a measurement is taken under every host state in turn,
        starting from another state each time, so that the states of one
@@ -274,8 +281,9 @@ struct Texts {
 struct Row {
     char what[64], base[72];
     int m, b[3], nb;
-    double limit; /* the target: ns / base_ns at most this */
-    bool self;    /* held against itself under 0x037F */
+    double limit;      /* the target: ns / base_ns at most this */
+    bool self;         /* held against itself under 0x037F */
+    const char *group; /* a sweep's rows: the tables show its worst */
 };
 static std::vector<Row> rows;
 
@@ -289,6 +297,7 @@ static void row(const char *what, int m, const char *base, std::initializer_list
     for (int i : b)
         r.b[r.nb++] = i;
     r.limit = limit;
+    r.group = group;
     rows.push_back(r);
 }
 
@@ -304,6 +313,7 @@ static void host_state_rows(double limit)
         r.m = (int)i;
         r.limit = limit;
         r.self = true;
+        r.group = measures[i].group;
         rows.push_back(r);
     }
 }
@@ -337,6 +347,40 @@ static int worst_state(const Row &r)
     return worst;
 }
 
+/* A row's worst ratio, against its target. */
+static double worst_margin(const Row &r)
+{
+    double ns, base;
+    row_at(r, worst_state(r), &ns, &base);
+    return ns / base / r.limit;
+}
+
+/* The rows the tables show: each row outside a sweep, and the worst row
+   of each sweep (and of its figures against themselves), which meets its
+   target when all of the sweep's do. */
+static std::vector<bool> shown_rows(void)
+{
+    std::vector<bool> shown(rows.size(), true);
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (!rows[i].group)
+            continue;
+        for (size_t k = 0; k < rows.size() && shown[i]; k++)
+            if (k != i && rows[k].group == rows[i].group && rows[k].self == rows[i].self) {
+                double mk = worst_margin(rows[k]), mi = worst_margin(rows[i]);
+                if (mk > mi || (mk == mi && k < i))
+                    shown[i] = false;
+            }
+    }
+    return shown;
+}
+
+/* A row's name in the tables: a sweep's worst row names its sweep. */
+static std::string shown_name(const Row &r)
+{
+    const char *what = r.what + strspn(r.what, " ");
+    return r.group ? std::string(r.group) + " (worst: " + what + ")" : std::string(what);
+}
+
 /* ---------------------------------------------------------------------- */
 /* Output                                                                  */
 /* ---------------------------------------------------------------------- */
@@ -360,20 +404,25 @@ static void print_figures(void)
 
 static void print_table(void)
 {
-    int met = 0;
-    printf("\nworst host state of each target (ns per call)\n");
+    int met = 0, targets = 0;
+    std::vector<bool> shown = shown_rows();
+    printf("\nworst host state of each target (ns per call; of a sweep, its worst class)\n");
     printf("%-40s %-9s %8s   %-40s %8s %6s %7s\n", "measured", "state", "ns", "baseline", "ns",
            "ratio", "target");
-    for (const Row &r : rows) {
+    for (size_t k = 0; k < rows.size(); k++) {
+        if (!shown[k])
+            continue;
+        const Row &r = rows[k];
+        targets++;
         int s = worst_state(r);
         double ns, base;
         row_at(r, s, &ns, &base);
         bool ok = ns / base <= r.limit;
         met += ok;
-        printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", r.what, STATES[s].name, ns,
-               r.base, base, ns / base, r.limit, ok ? "met" : "MISSED");
+        printf("%-40s %-9s %8.1f   %-40s %8.1f %6.2f  <=%.2f  %s\n", shown_name(r).c_str(),
+               STATES[s].name, ns, r.base, base, ns / base, r.limit, ok ? "met" : "MISSED");
     }
-    printf("\ntargets met under every host state: %d of %d\n", met, (int)rows.size());
+    printf("\ntargets met under every host state: %d of %d\n", met, targets);
 }
 
 /* A JSON string: quotes and backslashes escaped, leading blanks dropped. */
@@ -395,7 +444,7 @@ static const char *json(const char *z)
 /* One record per target and host state. */
 static void write_json(const char *path)
 {
-    FILE *f = fopen(path, "w");
+    FILE *f = fopen(path, "wb");
     if (!f) {
         fprintf(stderr, "cannot write %s\n", path);
         return;
@@ -430,32 +479,37 @@ static void md_row(FILE *f, const Row &r)
     double ns, base;
     row_at(r, s, &ns, &base);
     bool ok = ns / base <= r.limit;
-    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n",
-            r.what + strspn(r.what, " "), STATES[s].name, ns, r.self ? "under 037F" : r.base, base,
-            ns / base, r.limit, ok ? "met" : "**missed**");
+    fprintf(f, "| `%s` | %s | %.1f | %s | %.1f | %.2f | ≤ %.2f | %s |\n", shown_name(r).c_str(),
+            STATES[s].name, ns, r.self ? "under 037F" : r.base, base, ns / base, r.limit,
+            ok ? "met" : "**missed**");
 }
 
 static void write_markdown(const char *path)
 {
-    FILE *f = fopen(path, "w");
+    FILE *f = fopen(path, "wb");
     if (!f) {
         fprintf(stderr, "cannot write %s\n", path);
         return;
     }
     const char *head = "| measured | worst state | ns | baseline | ns | ratio | target | |\n"
                        "|---|---|--:|---|--:|--:|--:|---|\n";
+    std::vector<bool> shown = shown_rows();
     fprintf(f, "%s", head);
-    for (const Row &r : rows)
-        if (!r.self)
-            md_row(f, r);
+    for (size_t k = 0; k < rows.size(); k++)
+        if (!rows[k].self && shown[k])
+            md_row(f, rows[k]);
     fprintf(f,
             "\nEach figure of the DLL under 0x1332 and 0x1372 against the same under 0x037F:\n\n%s",
             head);
-    for (const Row &r : rows)
-        if (r.self)
-            md_row(f, r);
+    for (size_t k = 0; k < rows.size(); k++)
+        if (rows[k].self && shown[k])
+            md_row(f, rows[k]);
     fclose(f);
 }
+
+/* The sweeps of inputs, registered with the helpers above. */
+#include "bench/values.h"
+#include "bench/sweep_texts.h"
 
 /* ---------------------------------------------------------------------- */
 
@@ -911,6 +965,8 @@ int main(int argc, char **argv)
         }
         row(what, t, "its peer pipeline", {peer}, 0.9);
     }
+    sweep_texts(dll, emp);
+    values::sweep(dll, emp);
     host_state_rows(1.1);
 
     printf("FANTOMIO.dll (%d-bit) benchmark: ns per call, median of %d batches of about %.0f ms "

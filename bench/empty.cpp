@@ -34,7 +34,8 @@ typedef long double result_d; /* on the x87 stack */
 typedef long double result_s;
 #endif
 
-static double slot; /* the pointer-result shape hands out this */
+static double slot;            /* the pointer-result shape hands out this */
+static const char NAME[] = ""; /* and the name shapes this */
 
 /* int(int) */
 EMPTY(REG1, int, e_i_i_reg, (int n)) { return n; }
@@ -49,6 +50,21 @@ EMPTY(STD, result_d, e_d_d_std, (double x)) { return x; }
 EMPTY(CDC, result_d, e_d_d_cdc, (double x)) { return x; }
 /* single(int) */
 EMPTY(STD, result_s, e_s_i_std, (int n)) { return (float)n; }
+EMPTY(CDC, result_s, e_s_i_cdc, (int n)) { return (float)n; }
+/* double(int, double): a write, its value back */
+EMPTY(REG1 STD, result_d, e_d_id_reg, (int, double v)) { return v; }
+EMPTY(STD, result_d, e_d_id_std, (int, double v)) { return v; }
+EMPTY(CDC, result_d, e_d_id_cdc, (int, double v)) { return v; }
+/* single(int, single) */
+EMPTY(STD, result_s, e_s_is_std, (int, float v)) { return v; }
+EMPTY(CDC, result_s, e_s_is_cdc, (int, float v)) { return v; }
+/* double(double, double): the register family's is stdcall, its arguments
+   the other way round */
+EMPTY(STD, result_d, e_d_dd_std, (double, double y)) { return y; }
+EMPTY(CDC, result_d, e_d_dd_cdc, (double, double y)) { return y; }
+/* text(double) */
+EMPTY(STD, const char *, e_t_d_std, (double)) { return NAME; }
+EMPTY(CDC, const char *, e_t_d_cdc, (double)) { return NAME; }
 /* double *(int) */
 EMPTY(REG1, double *, e_pd_i_reg, (int)) { return &slot; }
 /* text(text) and text(text, text) */

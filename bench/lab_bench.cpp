@@ -318,7 +318,7 @@ int main(int argc, char **argv)
     printf("\nlab targets met: %d of %d\n\n", met, (int)rows.size());
     spread_table(stdout, fig, NCASES);
     if (argc > 3) {
-        FILE *f = fopen(argv[3], "w");
+        FILE *f = fopen(argv[3], "wb");
         if (!f) {
             fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;

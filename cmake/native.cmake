@@ -16,6 +16,9 @@ include(cmake/lab.cmake)
 # (tools/profile.sh).
 add_executable(native_profile EXCLUDE_FROM_ALL bench/native_profile.cpp)
 target_link_libraries(native_profile PRIVATE fantomio_core)
+# The same conversions timed against the native to_chars and from_chars.
+add_executable(native_time EXCLUDE_FROM_ALL bench/native_time.cpp)
+target_link_libraries(native_time PRIVATE fantomio_core)
 
 add_executable(gen-exports tools/gen-exports.cpp)
 

@@ -75,7 +75,11 @@ inline double real64(Double r) { return double_of(f64_of_double(r)); }
         return float_of(op::f32_of_single(op::o(n, slot)));                                        \
     }
 #define DEF_S_IS(name, o)                                                                          \
-    EXPORT float ENTRY_NAME(name)(int32_t n, float v) { return float_of(op::o(n, bits_of(v))); }
+    EXPORT float ENTRY_NAME(name)(int32_t n, float v)                                              \
+    {                                                                                              \
+        f64 wide = f64_of_f32(bits_of(v));                                                         \
+        return float_of(op::f32_of_single(op::o(n, wide, bits_of(v))));                            \
+    }
 /* Results through a pointer: one static slot per entry point, holding the
    value until that entry point is called again.  psad reads the written
    double once; a null pointer writes nothing and answers the no-channel

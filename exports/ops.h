@@ -57,15 +57,17 @@ inline Double ebdouble(const f64 &x, f64 &) { return whole(eb(channel_of_arg(x))
 inline const char *nebdouble(f64 x) { return neb(channel_of_f64(x)); }
 inline Double sbdouble(const f64 &n, const f64 &etat)
 {
-    return whole(sb(channel_of_arg(n), channel_of_arg(etat)));
+    uint32_t cw = channel_word();
+    return whole(sb(channel_of_arg(n, cw), channel_of_arg(etat, cw)));
 }
 inline const char *nsbdouble(f64 n) { return nsb(channel_of_f64(n)); }
 inline Double rsbdouble(const f64 &n, f64 &) { return whole(rsb(channel_of_arg(n))); }
 
 /* Single precision: widened exactly on the way in, rounded to nearest on
    the way out.  eas is a fixed value, whatever the channel.  A single
-   result of one argument is the single's bits, or where the double lies
-   that rounds to it, for the boundary to round (on the x87 when it may). */
+   result is the single's bits, or where the double lies that rounds to
+   it, for the boundary to round (on the x87 when it may); a single
+   written comes widened by the boundary too. */
 struct Single {
     const f64 *wide;
     f32 bits;
@@ -73,10 +75,17 @@ struct Single {
 inline f32 f32_of_single(Single s) { return s.wide ? f32_of_f64(*s.wide) : s.bits; }
 
 inline Single eas(int32_t, f64 &) { return {nullptr, NOMBRE_77_77}; }
-inline f32 sas(int32_t n, f32 val)
+/* The single written, widened exactly by the caller into wide (on the x87
+   where it may), is written as sad writes it; where sad gives back the
+   value written, the result is the single itself, a signalling NaN made
+   quiet as its narrowing would make it. */
+inline Single sas(int32_t n, const f64 &wide, f32 val)
 {
-    f64 v = f64_of_f32(val);
-    return f32_of_f64(f64_of_double(sad(n, v)));
+    Double r = sad(n, wide);
+    if (r.at == &wide)
+        return {nullptr,
+                (val & 0x7FC00000u) == 0x7F800000u && (val << 10) ? val | 0x00400000u : val};
+    return {r.at, 0};
 }
 inline Single rsas(int32_t n, f64 &slot) { return {rsad(n, slot).at, 0}; }
 inline f32 ead_single(int32_t n)

@@ -42,4 +42,16 @@ static inline uint32_t x87_control_word(uint16_t &m)
  */
 static inline bool x87_rounds_as_the_rule(uint32_t cw) { return (cw & 0x0C20) == 0x0020; }
 
+/* Rounding to nearest with each exception of `masks` masked (the flag and
+   mask bits of fp/fpuscope.h): the word under which an x87 step that can
+   raise only those, of which the inexact exception at least, rounds as
+   the library's rules do and raises nothing that the host sees. */
+static inline bool x87_rounds_masking(uint32_t cw, uint32_t masks)
+{
+    return (cw & (0x0C00 | masks)) == masks;
+}
+/* Whether the host masks each exception of `masks`: a step that cannot
+   round, an exact load, needs no more. */
+static inline bool x87_masks(uint32_t cw, uint32_t masks) { return (cw & masks) == masks; }
+
 #endif

@@ -11,7 +11,10 @@
  * reached.  The records of a module lie side by side in a section of their
  * own, whether their markers were reached or not, so that a test can read
  * them all and name those never reached (tests/coverage).  In the product
- * a marker is nothing: no record, no count, no instruction.
+ * a marker is nothing: no record, no count, no instruction.  A marker in a
+ * template goes uncounted in the PE build (the static of each instance
+ * lies in a section of its own, outside the frame): keep markers in plain
+ * functions.
  */
 #ifndef FANTOMIO_FP_COVERAGE_H
 #define FANTOMIO_FP_COVERAGE_H

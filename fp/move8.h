@@ -25,28 +25,35 @@
 #define CLOBBERS_XMM0 /* the compiler uses no SSE register */
 #define CLOBBERS_XMM01
 #endif
+/* MOVLPS into a register keeps its upper half, and so waits for whatever
+   wrote the register last, the last call's copy as well: a zeroed register
+   waits for nothing. */
 static inline void copy8(f64 *dst, const f64 *src)
 {
-    __asm__ volatile("movlps %1, %%xmm0\n\tmovlps %%xmm0, %0"
+    __asm__ volatile("xorps %%xmm0, %%xmm0\n\tmovlps %1, %%xmm0\n\tmovlps %%xmm0, %0"
                      : "=m"(*dst)
                      : "m"(*src)CLOBBERS_XMM0);
 }
 /* The double of bits v, whose halves come from integer registers: each
    half is loaded whole, the two are put side by side and stored at once. */
-static inline void store8(f64 *dst, f64 v)
+static inline void store8_halves(f64 *dst, uint32_t lo, uint32_t hi)
 {
-    uint32_t lo = (uint32_t)v, hi = (uint32_t)(v >> 32);
     __asm__ volatile(
         "movss %1, %%xmm0\n\tmovss %2, %%xmm1\n\tunpcklps %%xmm1, %%xmm0\n\tmovlps %%xmm0, %0"
         : "=m"(*dst)
         : "m"(lo), "m"(hi)CLOBBERS_XMM01);
 }
+static inline void store8(f64 *dst, f64 v) { store8_halves(dst, (uint32_t)v, (uint32_t)(v >> 32)); }
 #else
 static inline void copy8(f64 *dst, const f64 *src)
 {
     __atomic_store_n(dst, __atomic_load_n(src, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
 }
 static inline void store8(f64 *dst, f64 v) { __atomic_store_n(dst, v, __ATOMIC_RELAXED); }
+static inline void store8_halves(f64 *dst, uint32_t lo, uint32_t hi)
+{
+    store8(dst, (f64)hi << 32 | lo);
+}
 #endif
 
 #endif

@@ -78,6 +78,8 @@ static inline uint32_t value4(uint32_t w)
 /* The end of a run of digits from p. */
 static inline const char *skip_digits(const char *p, const char *end)
 {
+    while (end - p >= 8 && four_digits(load4(p)) && four_digits(load4(p + 4)))
+        p += 8;
     while (end - p >= 4 && four_digits(load4(p)))
         p += 4;
     while (p < end && is_digit(*p))
@@ -229,15 +231,32 @@ static constexpr Recip5Table RECIP5 = recip5_table();
 static inline uint64_t quotient_value(uint64_t a, int k)
 {
     int n = __builtin_clzll(a);
-    uint64_t A = a << n;
     U128 r = RECIP5.r[k];
-    U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
-    uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi); /* P = p2:p1:lo.lo */
-    int e = 1 - RECIP5.bits[k] - n - k;                     /* the quotient is p2:p1 x 2^(e - 64) */
+    uint64_t p0, p1, p2; /* P = p2:p1:p0 */
+    if (n >= 32) {
+        /* A has 32 bits and 32 zeros: four products of 32 bits, not 16. */
+        uint32_t a32 = (uint32_t)(a << (n - 32));
+        uint64_t x0 = (uint64_t)a32 * (uint32_t)r.lo, x1 = (uint64_t)a32 * (uint32_t)(r.lo >> 32);
+        uint64_t x2 = (uint64_t)a32 * (uint32_t)r.hi, x3 = (uint64_t)a32 * (uint32_t)(r.hi >> 32);
+        uint64_t t1 = (x0 >> 32) + (uint32_t)x1;
+        uint64_t t2 = (x1 >> 32) + (uint32_t)x2 + (t1 >> 32);
+        uint64_t t3 = (x2 >> 32) + (uint32_t)x3 + (t2 >> 32);
+        uint64_t t4 = (x3 >> 32) + (t3 >> 32);
+        p0 = x0 << 32;
+        p1 = t2 << 32 | (uint32_t)t1;
+        p2 = t4 << 32 | (uint32_t)t3;
+    } else {
+        uint64_t A = a << n;
+        U128 lo = mul64(A, r.lo), hi = mul64(A, r.hi);
+        p0 = lo.lo;
+        p1 = hi.lo + lo.hi;
+        p2 = hi.hi + (p1 < lo.hi);
+    }
+    int e = 1 - RECIP5.bits[k] - n - k; /* the quotient is p2:p1 x 2^(e - 64) */
     uint64_t m = p2, f = p1;
     if (!(m >> 63)) {
         m = m << 1 | p1 >> 63;
-        f = p1 << 1 | lo.lo >> 63;
+        f = p1 << 1 | p0 >> 63;
         e--;
     }
     if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
@@ -255,26 +274,6 @@ static inline uint64_t quotient_value(uint64_t a, int k)
         d += rest > 0x400 || (rest == 0x400 && (d & 1));
     }
     return ((uint64_t)(1085 + e) << 52) + d;
-}
-
-/* The single division of the digits, where the text has one: a fraction
-   and no exponent, or an exponent that divides and no fraction. */
-static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
-{
-    int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
-    return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
-}
-
-/* The value by integer arithmetic alone, or 0: exact where no operation
-   rounds but the last, or the text's one division by a power of ten with
-   both its roundings; else the x87 job (value_job()) makes it, one
-   rounded operation per step.  Measured slower: this choice made for the
-   number-text reader too, where the compiler then keeps exact_value() out
-   of line (number texts 33 to 42 ns, short texts 16 to 18). */
-static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down)
-{
-    uint64_t v = exact_value(a, nfrac, exp, down);
-    return v ? v : one_division(a, nfrac, exp, down);
 }
 
 /* acc times or divided by 10^exp; large exponents in two stages. */
@@ -299,6 +298,101 @@ static inline ext ext_of_u64(uint64_t a)
     ext hi = (ext)(int32_t)((uint32_t)(a >> 32) - 0x80000000u) + 2147483648.0L;
     ext lo = (ext)(int32_t)((uint32_t)a - 0x80000000u) + 2147483648.0L;
     return hi * 4294967296.0L + lo;
+}
+
+/* The double nearest to v, 10^287 <= v < 10^330, ties to even, where the
+   x87's own rounding of v could overflow: that of v / 2^128, exact and far
+   inside the double range, whose exponent then goes up by 128 (to an
+   infinity beyond the largest double).  Rounded by the x87 as v would be,
+   and stored as a double: storing v itself for its fields, and reading them
+   back, measured 117 ns under a host word that the caller changes
+   (0x027F), against 35. */
+static inline uint64_t f64_of_big(ext v)
+{
+    double r = (double)(v * 0x1p-128L);
+    fpu_out(r);
+    uint64_t b;
+    __builtin_memcpy(&b, &r, 8);
+    b += (uint64_t)128 << 52;
+    return b >= F64_INF ? F64_INF : b;
+}
+
+/*
+ * The x87 job's steps for a text whose digits all went into a, in a few
+ * instructions: a / 10^nfrac, times or divided by 10^exp, then to a
+ * double, where the host's control word masks what the steps can raise.
+ * The value's decimal exponent lies from s = +-exp - nfrac to s + 19.3:
+ * within the table's powers and far inside the extended range, no step
+ * but the last raises anything but the inexact exception.  The last one
+ * rounds to a double: from 10^307 on it is made in integers instead (it
+ * could overflow), and below 10^-306 it may underflow, whose mask the
+ * host's word must then set as well.  Only under 64-bit precision and
+ * rounding to nearest (0x037F, and the Pascal-style hosts' 0x1332 and
+ * 0x1372) do the steps round as the device's do.  The host's stack must
+ * leave them two registers: an empty stack, as nearly always.  Else 0.
+ * 8 ns for a division, against 15 to 20 for the same in integers
+ * (quotient_value()).  Measured slower: under another precision, a word
+ * with the precision changed loaded for the steps and the host's put back
+ * (as the job's scope does): 3 ns more for most texts under 0x027F, but
+ * 98 to 132 ns against 30 to 50 for some texts and entry points.
+ */
+static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87Stack st)
+{
+    int s = (down ? -exp : exp) - (nfrac > 0 ? nfrac : 0);
+    if (s < -345 || s > 309 || exp > POW10_LAST)
+        return 0;
+    uint16_t host;
+    uint32_t cw = x87_control_word_ordered(host);
+    uint32_t need = 0x0F00 | (s < -306 ? FPU_INEXACT | FPU_UNDERFLOW : FPU_INEXACT);
+    if ((cw & need) != (need & ~0x0C00u)) {
+        FALLBACK(x87_steps_host_word);
+        return 0;
+    }
+    if (st == STACK_CHECKED && !x87_stack_empty()) {
+        FALLBACK(x87_steps_host_stack);
+        return 0;
+    }
+    fpu_in(a);
+    ext acc = ext_of_u64(a);
+    if (nfrac > 0)
+        acc = acc / POW10.p[nfrac];
+    if (exp != 0)
+        acc = down ? acc / POW10.p[exp] : acc * POW10.p[exp];
+    uint64_t b;
+    if (s > 287) {
+        b = f64_of_big(acc);
+    } else {
+        double r = (double)acc;
+        fpu_out(r);
+        __builtin_memcpy(&b, &r, 8);
+    }
+    return b;
+}
+
+/* The single division of the digits, where the text has one: a fraction
+   and no exponent, or an exponent that divides and no fraction. */
+static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
+{
+    int k = exp == 0 ? nfrac : nfrac <= 0 && down ? exp : 0;
+    return k >= 1 && k <= QUOTIENT_MAX ? quotient_value(a, k) : 0;
+}
+
+/* The value without the x87 job, or 0: exact where no operation rounds
+   but the last; the job's steps where the host's word lets them run as
+   they are; or the text's one division by a power of ten with both its
+   roundings, in integers; else the x87 job (value_job()) makes it, one
+   rounded operation per step.  Measured slower: this choice made for the
+   number-text reader too, where the compiler then keeps exact_value() out
+   of line (number texts 33 to 42 ns, short texts 16 to 18). */
+static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down, X87Stack st)
+{
+    uint64_t v = exact_value(a, nfrac, exp, down);
+    /* Measured slower on x86-64, where 64-bit products are single
+       instructions: the division in integers before the x87 steps (15
+       digits: 23.5 ns against 17.0). */
+    if (!v)
+        v = x87_steps(a, nfrac, exp, down, st);
+    return v ? v : one_division(a, nfrac, exp, down);
 }
 
 /*
@@ -348,22 +442,26 @@ static inline bool decided(ext v, int i)
     return e > -1022 && e < 1023 && (low > 0x400 ? low - 0x400 : 0x400 - low) > bound;
 }
 
+/* The decimal exponents that a value of a double's range lies within one
+   of; from E10_BIG on the last rounding can overflow. */
+enum { E10_MIN = -323, E10_MAX = 309, E10_BIG = 308 };
+
 static void value_job(void *arg)
 {
     ValueJob *j = (ValueJob *)arg;
 
-    /* Its decimal exponent lies within one of e10.  From 10^-307 to 10^308
-       no operation can overflow or underflow, a power of ten applies in one
-       stage, and the inexact flag is the only one that can go up (a host
-       that unmasks nothing else keeps its own control word then).  Beyond,
-       the powers and the products may overflow or underflow, in extended
-       precision or in the last rounding, and a tiny value may be denormal.
-       No operation is invalid or divides by zero: the mantissa is not 0,
-       and every divisor is a power of ten. */
+    /* Its decimal exponent lies within one of e10, from E10_MIN to
+       E10_MAX.  Then the powers are 10^580 at most, and no operation in
+       extended precision can overflow or underflow; the last rounding of
+       a value of 10^307 or more is made in integers, and cannot overflow
+       either.  From 10^-307 on, the inexact flag is the only one that can
+       go up, and every host masks it: the scope keeps the host's masks.
+       Below, the last rounding may underflow, and a tiny value may be
+       denormal: those flags' masks are what counts there.  No operation
+       is invalid or divides by zero: the mantissa is not 0, and every
+       divisor is a power of ten. */
     int e10 = j->lead + (j->down ? -j->exp : j->exp);
-    uint16_t raises = e10 >= -306 && e10 <= 307
-                          ? FPU_INEXACT
-                          : FPU_INEXACT | FPU_OVERFLOW | FPU_UNDERFLOW | FPU_DENORMAL;
+    uint16_t raises = e10 >= -306 ? FPU_INEXACT : FPU_INEXACT | FPU_UNDERFLOW | FPU_DENORMAL;
     FpuScope fpu(FPU_EXTENDED, raises);
     uint64_t a = j->a;
     fpu_in(a);
@@ -379,14 +477,10 @@ static void value_job(void *arg)
             d++;
         acc = acc * 10 + (ext)(*d - '0');
     }
-    if (acc == 0) { /* zeros past nineteen of them */
-        j->r = 0;
-        return;
-    }
     if (i >= LONG_RUN && raises == FPU_INEXACT) {
         ext e = acc * POW10.p[i];
         ext v = finish(e + e * POW10.residue[i], j);
-        if (decided(v, i)) {
+        if (decided(v, i)) { /* well inside the range: no overflow */
             double r = (double)v;
             fpu_out(r);
             __builtin_memcpy(&j->r, &r, 8);
@@ -398,6 +492,10 @@ static void value_job(void *arg)
         acc = acc * 10;
     acc = finish(acc, j);
 
+    if (e10 >= E10_BIG) {
+        j->r = f64_of_big(acc);
+        return;
+    }
     double r = (double)acc; /* to nearest, subnormals and signed zero included */
     fpu_out(r);
     __builtin_memcpy(&j->r, &r, 8);
@@ -416,9 +514,17 @@ static int leading_zeros(const char *digits, int nint, const char *frac, int nfr
     return z;
 }
 
-/* The x87 work of a number's value. */
+/* The x87 work of a number's value.  Beyond the range the value is an
+   infinity, or a zero, and needs no arithmetic: a value within one of
+   10^310 or more is above the largest double by far, one within one of
+   10^-324 or less below half the least subnormal. */
 static inline f64 x87_value(ValueJob &job, X87Stack st)
 {
+    int e10 = job.lead + (job.down ? -job.exp : job.exp);
+    if (e10 > E10_MAX)
+        return F64_INF;
+    if (e10 < E10_MIN)
+        return 0;
     x87_run_on(st, value_job, &job);
     return job.r;
 }
@@ -465,10 +571,12 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
         *r = sign;
         return true;
     }
-    /* Of value_fast()'s paths only the one division can apply to 13 to 15
-       digits after the point (exact_value() gives the same where it does),
-       and only without an exponent. */
-    uint64_t v = exp == 0 ? quotient_value(a, nfrac) : 0;
+    /* Of value_fast()'s paths exact_value() cannot apply to 13 to 15
+       digits after the point (or gives what the others do), and the one
+       division only without an exponent. */
+    uint64_t v = x87_steps(a, nfrac, exp, e[1] == '-', st);
+    if (!v && exp == 0)
+        v = quotient_value(a, nfrac);
     if (v) {
         *r = sign | v;
         return true;
@@ -484,6 +592,12 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
 
 static inline f64 read_text(const char *ch, size_t len, X87Stack st)
 {
+    /* A number ends in a digit, or in its point: any other last character
+       (the device's "Nan" and "Inf", a trailing blank, an exponent letter
+       or sign with no digit) makes the text no number, whatever is in
+       front. */
+    if (len == 0 || (!is_digit(ch[len - 1]) && ch[len - 1] != '.'))
+        return 0;
     f64 r;
     if (len - 21 <= 2) {
         if (read_number_text(ch, len, st, &r))
@@ -542,15 +656,15 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
     if (a == 0 && more == 0)
         return sign;
     if (more == 0) {
-        uint64_t v = value_fast(a, nfrac, exp, down);
+        uint64_t v = value_fast(a, nfrac, exp, down, st);
         if (v)
             return sign | v;
     }
 
-    ValueJob job = {a,     ni < nint ? digits + ni : frac + nf,
-                    more,  nint - leading_zeros(digits, nint, frac, nfrac),
-                    nfrac, exp,
-                    down,  0};
+    int z = leading_zeros(digits, nint, frac, nfrac);
+    if (z == nd) /* zeros past nineteen of them */
+        return sign;
+    ValueJob job = {a, ni < nint ? digits + ni : frac + nf, more, nint - z, nfrac, exp, down, 0};
     return sign | x87_value(job, st);
 }
 
@@ -559,17 +673,51 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
  * it meanwhile, measuring, checking and parsing all see the same bytes,
  * and no byte past the 256th is read.
  */
+/* Measured slower: no copy, the text parsed as it is read, a byte at a
+   time (250 digits: 232 to 252 ns against 183 for the copy and the
+   reader of known lengths; 15 digits 31 against 29); and the copy read by
+   the reader a byte at a time, so that no load waits for the copy's
+   stores to land (a name entry point on 19 digits: 56 ns against 53). */
 static inline f64 read_host_text(const char *z, X87Stack st)
 {
-    char t[TEXT_MAX + 1];
+    uint32_t t[(TEXT_MAX + 1) / 4]; /* the copy, four bytes a word */
     size_t n = 0;
     if (z) {
-        const volatile char *v = z;
-        char c;
-        while (n <= TEXT_MAX && (c = v[n]) != 0) /* a 256th byte makes it too long */
-            t[n++] = c;
+        /* Four bytes a step, each looked at before the next is read, and
+           stored together (a store a byte took 13 ns for 20 bytes); a 256th
+           byte makes the text too long.  The word that holds the
+           terminator is stored as well: the bytes past the text are never
+           read. */
+        const volatile unsigned char *v = (const volatile unsigned char *)z;
+        uint32_t w;
+        for (; n <= TEXT_MAX - 3; n += 4) {
+            w = v[n];
+            if (!w)
+                goto copied;
+            uint32_t c = v[n + 1];
+            if (!c)
+                goto copied_1;
+            w |= c << 8;
+            c = v[n + 2];
+            if (!c)
+                goto copied_2;
+            w |= c << 16;
+            c = v[n + 3];
+            if (!c)
+                goto copied_3;
+            t[n / 4] = w | c << 24;
+        }
+        goto copied; /* 256 bytes, none of them the terminator */
+    copied_3:
+        n++;
+    copied_2:
+        n++;
+    copied_1:
+        n++;
+        t[n / 4] = w;
     }
-    return read_text(t, n, st);
+copied:
+    return read_text((const char *)t, n, st);
 }
 
 f64 NOMBREDECHAINE(const char *ch, size_t len) { return read_text(ch, len, STACK_CHECKED); }

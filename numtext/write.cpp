@@ -512,11 +512,15 @@ static void digits_of_chain(f64 a, Digits *out)
  * term Q(j+1) lies in [10^15, 10^16), and the digits are those of
  * floor((Q(j+1) + 5) / 10), Q(j+1)'s fifteen first digits rounded at the
  * sixteenth (as for the integer paths).  Y = |x| / 10^j, one rounded
- * division by the table's power, stands for Q(j+1): each of the chain's
- * divisions rounds by 0.4 of a unit in the last place at most (a quotient
- * by ten is a whole number of fifths of a unit), the table's power is
- * within 2^-64 per step past 10^27 of the true one, and the division by it
- * rounds once more.  2j + 4 units bound all of it.
+ * division by the table's power put right by its residue, stands for
+ * Q(j+1): each of the chain's divisions rounds by 0.4 of a unit in the
+ * last place at most (a quotient by ten is a whole number of fifths of a
+ * unit), which is 0.8 of a unit of Y at most, however early the division;
+ * the division by the table's power and the correction round once each,
+ * and the residue, a float, leaves less than 2^-80 of Y.  j + 4 units bound
+ * all of it.  (Without the residue the table's power adds a unit per step
+ * past 10^27: 2j + 4 units, and the chain ran for up to 6 % of values
+ * near 10^300, 121 ns a call there against 60 near 10^40.)
  */
 static bool digits_of_large(ext d, int be, Digits *out)
 {
@@ -524,7 +528,8 @@ static bool digits_of_large(ext d, int be, Digits *out)
     for (int tries = 0; tries < 3; tries++) {
         if (j < 4 || j > POW10_LAST) /* never: j starts at 4 to 292 and moves up */
             return false;
-        ExtFields y = fields_of(d / POW10.p[j]);
+        ext q = d / POW10.p[j];
+        ExtFields y = fields_of(q - q * POW10.residue[j]);
         int fb = 16383 + 63 - y.exp; /* fraction bits */
         if (fb > 14 || fb < 10) {    /* beyond [2^49, 2^54) */
             j += fb > 14 ? -1 : 1;
@@ -537,7 +542,7 @@ static bool digits_of_large(ext d, int be, Digits *out)
         }
         /* Q(j+1) within the bound of [10^15, 10^16 - 10): no term of the
            chain near 1 from below, the count of terms m as assumed. */
-        uint64_t bound = 2 * (uint64_t)j + 4;
+        uint64_t bound = (uint64_t)j + 4;
         if (i == P10U[15] || i > P10U[16] - 11) {
             FALLBACK(large_decade_edge);
             return false;
@@ -559,10 +564,11 @@ static bool digits_of_large(ext d, int be, Digits *out)
 /*
  * |x| < 10^-20 or so (t: |x| lies in [2^(t-1), 2^t)): the chain multiplies
  * by ten j times; Y = |x| x 10^(j+15), one rounded product by the table's
- * power, stands for 10^15 times the chain's product W, and
- * X = Y + 10^15 x BIAS + 0.5 for the fifteen digits.  The chain's
- * products are within (j - 4) x 2^-64 of exact, the table's power within
- * (j - 12) x 2^-64, and the product and the sum round once each.
+ * power put right by its residue, stands for 10^15 times the chain's
+ * product W, and X = Y + 10^15 x BIAS + 0.5 for the fifteen digits.  The
+ * chain's products are within (j - 4) x 2^-64 of exact; the product, the
+ * correction and the sum round once each.  (Without the residue the
+ * table's power adds (j - 12) x 2^-64, and the chain ran twice as often.)
  */
 static bool digits_of_tiny(ext d, int t, Digits *out)
 {
@@ -573,7 +579,8 @@ static bool digits_of_tiny(ext d, int t, Digits *out)
             FALLBACK(tiny_beyond_table);
             return false;
         }
-        ExtFields x = fields_of(d * POW10.p[j + 15] + K15);
+        ext y = d * POW10.p[j + 15];
+        ExtFields x = fields_of((y + y * POW10.residue[j + 15]) + K15);
         fb = 16383 + 63 - x.exp;  /* fraction bits */
         if (fb < 14 || fb > 17) { /* beyond [2^46, 2^50) */
             j += fb > 17 ? 1 : -1;
@@ -591,7 +598,7 @@ static bool digits_of_tiny(ext d, int t, Digits *out)
     /* 10^15 x 2^-64 in units of 2^-fb, rounded up, per inexact step; half
        a unit each for the product and the sum. */
     uint64_t unit = (P10U[15] >> (64 - fb)) + 1;
-    uint64_t b = (2 * (uint64_t)j + 8) * unit + 2;
+    uint64_t b = ((uint64_t)j + 8) * unit + 3;
     uint64_t half = 1ull << (fb - 1), one = 1ull << fb;
     if (o == P10U[14] && fr < half + b) {
         FALLBACK(tiny_low_edge);

@@ -67,7 +67,7 @@ awk -F'|' -v names="$HEADLINE" '
   /^\| measured/ { if (++tables == 1) { print; getline; print }; next }
   /^\| `/ {
     all++
-    cell = $2; gsub(/^ +| +$/, "", cell)
+    cell = $2; gsub(/^ +| +$/, "", cell); sub(/ \(worst: .*\)`$/, "`", cell)
     if ($9 ~ /missed/) { missed = missed sep cell; sep = ", " } else met++
     name = cell; gsub(/^`|`$/, "", name)
     if (tables == 1 && name in want) print

@@ -49,13 +49,29 @@ unsigned long feed(const std::vector<corpus::Case> &cases, const std::string &fi
 ClockReading fixed;
 ClockReading fixed_reading() { return fixed; }
 
+void set_control_word(uint16_t cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
+
 TEST(Fallbacks, EveryOneIsReached)
 {
-    for (const std::string &file : corpus::parts(CORPUS_DIR)) {
-        std::vector<corpus::Case> cases = corpus::read(file);
-        EXPECT_FALSE(cases.empty()) << file;
-        EXPECT_EQ(feed(cases, file), 0u) << file;
+    /* Under the default control word, and under one that unmasks the
+       inexact exception, where the x87 cannot make the reader's one
+       division. */
+    for (uint16_t cw : {0x037F, 0x035F}) {
+        set_control_word(cw);
+        for (const std::string &file : corpus::parts(CORPUS_DIR)) {
+            std::vector<corpus::Case> cases = corpus::read(file);
+            EXPECT_FALSE(cases.empty()) << file;
+            EXPECT_EQ(feed(cases, file), 0u) << file << " under " << std::hex << cw;
+        }
     }
+    set_control_word(0x037F);
+
+    /* A careless host's value left on the x87 stack: the one division
+       leaves the x87 to the integers. */
+    __asm__ volatile("fld1");
+    f64 r = NOMBREDUTEXTE("0.3");
+    __asm__ volatile("fstp %st(0)");
+    EXPECT_EQ(r, 0x3FD3333333333333ull);
 
     clock_source(fixed_reading);
     for (uint32_t ms = 0; ms < marks::MORNING_MS; ms++) {

@@ -9,6 +9,7 @@
  * number text and leave its value in the output memory; channels and
  * singles that take the x87's rules and the integer ones; and a fixed
  * clock through ead(2), a present-day morning millisecond by millisecond.
+ * Under a word that unmasks the denormal exception, denormal results.
  * Then every marker of the DLL must have been reached.  Prints the
  * markers with their counts and "N passed, N failed"; exit status 1 on a
  * failure.
@@ -25,10 +26,13 @@
 #include "fantomio.h"
 #include "device/clock.h"
 #include "fp/bits.h"
+#include "tests/coverage/host_calls.h"
 #include "tests/coverage/marks.h"
 #include "tests/diff/corpus.h"
 
 namespace {
+
+using namespace host_calls;
 
 int passed, failed;
 
@@ -46,32 +50,7 @@ void check(bool ok, const std::string &what)
    the last two keep the DLL off the x87's own rounding. */
 const uint16_t CONTROL_WORDS[] = {0x037F, 0x1372, 0x0F7F, 0x035F};
 
-void set_control_word(uint16_t cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
-
-/* After a call: the host's word as it was (Wine sets the reserved bit 6
-   in system calls: the defined bits), no fault left pending. */
-std::string state_after(uint16_t host)
-{
-    uint16_t cw, sw;
-    __asm__ volatile("fnstcw %0\n\tfnstsw %1" : "=m"(cw), "=m"(sw));
-    if ((cw & 0x1F3F) != (host & 0x1F3F))
-        return "control word " + corpus::hex16(cw).substr(12);
-    if (sw & ~cw & 0x3F)
-        return "pending faults " + corpus::hex16(sw & ~cw & 0x3F).substr(14);
-    return "";
-}
-
 #define ENTRY(name) auto name = (decltype(&::name))entry(dll, #name)
-void *entry(HMODULE dll, const char *name)
-{
-    void *p = (void *)GetProcAddress(dll, name);
-    if (!p) {
-        printf("FAIL %s is not exported\n", name);
-        exit(1);
-    }
-    return p;
-}
-
 }   // namespace
 
 int main(int argc, char **argv)
@@ -89,24 +68,21 @@ int main(int argc, char **argv)
     ENTRY(_csadstr);
     ENTRY(_crsad);
     ENTRY(_csad);
+    ENTRY(_csas);
     ENTRY(_crsas);
     ENTRY(_cead);
+    ENTRY(_cnsadstr);
     auto fallbacks = (int (*)(const FallbackMark **))entry(dll, "fantomio_fallbacks");
     auto fix_clock = (void (*)(const ClockReading *))entry(dll, "fantomio_fix_clock");
 
-    std::vector<corpus::Case> cases;
-    for (const std::string &part : corpus::parts(argv[2])) {
-        std::vector<corpus::Case> v = corpus::read(part);
-        cases.insert(cases.end(), v.begin(), v.end());
-    }
-    check(!cases.empty(), "an empty corpus");
+    const std::vector<std::string> parts = corpus::parts(argv[2]);
 
     /* Channels as texts, rounded to nearest, ties to even: by the x87
-       below 2^30 where the host's word lets it (0.5 is channel 0, the
-       analog output; 0.6 and 3 are no channel), by the integer rule
-       beyond (3e9 is no channel, 2^32 + 0.25 is channel 0).  A single read
-       back, narrowed inside the normal single range by the x87 where the
-       word lets it, or outside it (infinity, zero) by the integer rule. */
+       where the host's word lets it, by the integer rule otherwise (0.5
+       is channel 0, the analog output; 0.6, 3 and 3e9 are no channel;
+       2^32 + 0.25 is channel 0).  A single read back, narrowed by the x87
+       where the word rounds to nearest and masks what the narrowing of
+       that value raises, by the integer rule otherwise. */
     static const struct {
         const char *channel, *written;
     } CHANNELS[] = {
@@ -121,20 +97,23 @@ int main(int argc, char **argv)
     for (uint16_t cw : CONTROL_WORDS) {
         const std::string under = " under " + corpus::hex16(cw).substr(12);
         set_control_word(cw);
-        unsigned long bad = 0;
-        for (const corpus::Case &c : cases) {
-            if (!c.has_text)
-                continue;
-            const char *got = _csadstr("0", c.text.c_str());
-            std::string state = state_after(cw);
-            uint64_t value = bits_of(_crsad(0));
-            bool ok = state.empty() && (c.open || (c.number == got && value == c.value));
-            if (!ok && ++bad <= 5)
-                check(false, "_csadstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
-                                 known::quote(got) + ", value " + corpus::hex16(value) +
-                                 "; the model's " + known::quote(c.number) + ", " +
-                                 corpus::hex16(c.value) + (state.empty() ? "" : "; " + state));
-        }
+        unsigned long bad = 0, fed = 0;
+        for (const std::string &part : parts) /* each read as it goes */
+            corpus::each(part, [&](const corpus::Case &c) {
+                if (!c.has_text)
+                    return;
+                fed++;
+                const char *got = _csadstr("0", c.text.c_str());
+                std::string state = state_after(cw);
+                uint64_t value = bits_of(_crsad(0));
+                bool ok = state.empty() && (c.open || (c.number == got && value == c.value));
+                if (!ok && ++bad <= 5)
+                    check(false, "_csadstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
+                                     known::quote(got) + ", value " + corpus::hex16(value) +
+                                     "; the model's " + known::quote(c.number) + ", " +
+                                     corpus::hex16(c.value) + (state.empty() ? "" : "; " + state));
+            });
+        check(fed > 0, "no text in the corpus" + under);
         check(bad == 0, std::to_string(bad) + " of the corpus's cases differ" + under);
 
         for (const auto &ch : CHANNELS) {
@@ -168,7 +147,36 @@ int main(int argc, char **argv)
         fix_clock(nullptr);
         check(clock_bad == 0, std::to_string(clock_bad) + " date-time values differ" + under);
     }
+    /* Denormal results under a word that unmasks the denormal exception,
+       which their own load would raise: a double's and a single's, from
+       their extended form. */
+    {
+        const uint16_t cw = 0x037D;
+        const std::string under = " under 037D";
+        set_control_word(cw);
+        const double dn = 1e-310;
+        double got = _csad(0, dn);
+        std::string state = state_after(cw);
+        check(state.empty() && bits_of(got) == bits_of(dn) && bits_of(_crsad(0)) == bits_of(dn),
+              "_csad(0, 1e-310) and _crsad(0)" + under + ": " + corpus::hex16(bits_of(got)) + " " +
+                  state);
+        const float fn = 1e-40f;
+        float f = _csas(0, fn);
+        state = state_after(cw);
+        check(state.empty() && bits_of(f) == bits_of(fn),
+              "_csas(0, 1e-40)" + under + ": " + corpus::hex16(bits_of(f)) + " " + state);
+    }
     set_control_word(0x037F);
+
+    /* A careless host's value left on the x87 stack: a name entry point
+       reads its text outside the x87 work's check of the stack, and the
+       reader's one division leaves the x87 to the integers. */
+    const char *name0 = _cnsadstr("0");
+    __asm__ volatile("fld1");
+    const char *name = _cnsadstr("0.3");
+    __asm__ volatile("fstp %st(0)");
+    check(strcmp(name, name0) == 0,
+          "_cnsadstr(\"0.3\") with a value on the x87 stack: " + known::quote(name));
 
     const FallbackMark *first;
     int n = fallbacks(&first);

@@ -8,8 +8,9 @@
  *   fixed.tsv         the known cases (tests/fixtures), the differential
  *                     tests' edge cases, and fallbacks.tsv: the inputs
  *                     that reach the fast paths' rarest exits;
- *   seed-SEED.tsv     COUNT random doubles and COUNT random texts drawn
- *                     from SEED, as diff_test draws them (tests/diff/draw.h).
+ *   seed-SEED.tsv     COUNT random doubles, COUNT random texts and COUNT
+ *                     texts of the classes hosts send, drawn from SEED as
+ *                     diff_test draws them (tests/diff/draw.h).
  * The file "parts" beside them lists their names, one a line.  The seeds
  * and the count are settings of the build (FANTOMIO_CORPUS_SEEDS,
  * FANTOMIO_CORPUS_COUNT, cmake/corpus.cmake).
@@ -83,22 +84,26 @@ inline Case case_of(const std::string &line)
 
 /* Each case of a file in turn, given to f as it is read, so that a corpus
    of millions of cases is never held whole (the file opened as bytes: no
-   line-end or end-of-file translation on Windows). */
-template <class F> void for_each_case(const std::string &path, F f)
+   line-end or end-of-file translation on Windows); the number of cases. */
+template <class F> inline uint64_t each(const std::string &path, F f)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("corpus: cannot read " + path);
+    uint64_t n = 0;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
+        if (!line.empty() && line[0] != '#') {
             f(case_of(line));
+            n++;
+        }
+    return n;
 }
 
 /* Every case of a file. */
 inline std::vector<Case> read(const std::string &path)
 {
     std::vector<Case> v;
-    for_each_case(path, [&](Case c) { v.push_back(std::move(c)); });
+    each(path, [&](Case c) { v.push_back(std::move(c)); });
     return v;
 }
 

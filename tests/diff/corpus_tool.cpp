@@ -2,7 +2,8 @@
 // answers beside the inputs (tests/diff/corpus.h).
 //
 //   fantomio-corpus fixed FIXTURES_DIR OUT     the known and edge cases
-//   fantomio-corpus seed SEED COUNT OUT        COUNT doubles and COUNT texts
+//   fantomio-corpus seed SEED COUNT OUT        COUNT doubles, COUNT texts and
+//                                              COUNT texts of the hosts' classes
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,17 +89,26 @@ std::vector<corpus::Case> fixed(const std::string &dir)
     return v;
 }
 
-/* The draws of diff_test for one seed: its doubles (stream 1), then its
-   texts (stream 2). */
-std::vector<corpus::Case> seeded(uint64_t seed, uint64_t count)
+/* The draws of diff_test for one seed, written as they are drawn: its
+   doubles (stream 1), its texts (stream 2), then its texts of the
+   classes hosts send (stream 3). */
+int write_seeded(const std::string &path, const std::string &what, uint64_t seed, uint64_t count)
 {
-    std::vector<corpus::Case> v;
-    draw::Draw doubles(seed, 1), texts(seed, 2);
-    for (uint64_t i = 0; i < count; i++)
-        v.push_back(of_double(draw::random_double(doubles)));
-    for (uint64_t i = 0; i < count; i++)
-        v.push_back(of_text(draw::random_text(texts)));
-    return v;
+    std::ofstream out(path, std::ios::binary);
+    out << "# fantomio-corpus " << what << ": text, value, number text (tests/diff/corpus.h)\n";
+    draw::Draw doubles(seed, 1), texts(seed, 2), classes(seed, 3);
+    for (uint64_t i = 0; i < count && out; i++)
+        out << corpus::line_of(of_double(draw::random_double(doubles))) << "\n";
+    for (uint64_t i = 0; i < count && out; i++)
+        out << corpus::line_of(of_text(draw::random_text(texts))) << "\n";
+    for (uint64_t i = 0; i < count && out; i++)
+        out << corpus::line_of(of_text(draw::class_text(classes))) << "\n";
+    out.close();
+    if (!out) {
+        std::cerr << "fantomio-corpus: cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int write(const std::string &path, const std::string &what, const std::vector<corpus::Case> &v)
@@ -126,8 +136,8 @@ int main(int argc, char **argv)
         if (part == "seed" && argc == 5) {
             const uint64_t seed = std::strtoull(argv[2], nullptr, 0);
             const uint64_t count = std::strtoull(argv[3], nullptr, 0);
-            return write(argv[4], draw::format("seed %s count %s", argv[2], argv[3]),
-                         seeded(seed, count));
+            return write_seeded(argv[4], draw::format("seed %s count %s", argv[2], argv[3]), seed,
+                                count);
         }
     } catch (const std::exception &e) {
         std::cerr << "fantomio-corpus: " << e.what() << "\n";

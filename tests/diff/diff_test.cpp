@@ -191,7 +191,32 @@ TEST(Differential, TextsReadAsNumbers)
     compare("NOMBREDUTEXTE", "(null)", NOMBREDUTEXTE(nullptr), model::read_host_text(nullptr));
     for (uint64_t i = 0; i < COUNT; i++)
         check(random_text(r));
+    Draw classes(SEED, 3);
+    for (uint64_t i = 0; i < COUNT; i++)
+        check(class_text(classes));
     bad.report("readings of texts", tried);
+}
+
+/* Beyond the range the model leaves the result open; the library gives an
+   infinity above it and a zero below, with the text's sign, whatever the
+   host's control word. */
+TEST(Differential, TextsBeyondTheRange)
+{
+    // clang-format off
+    static const struct { const char *text; uint64_t bits; } cases[] = {
+        {"1e400", 0x7FF0000000000000ull},          {"-1e400", 0xFFF0000000000000ull},
+        {"1.8e308", 0x7FF0000000000000ull},        {"-17976931348623159e292", 0xFFF0000000000000ull},
+        {"1e9999999999", 0x7FF0000000000000ull},   {"0.0000001e316", 0x7FF0000000000000ull},
+        {"1e-400", 0},                             {"-1e-99999", 0x8000000000000000ull},
+        {"00000000000000000000000e999", 0},       {"-0.00000000000000000000000e-999", 0x8000000000000000ull},
+        {"1e4933", 0x7FF0000000000000ull},         {"123456789012345678901234567890e-360", 0},
+    };
+    // clang-format on
+    HostControlWord host;
+    for (const auto &c : cases) {
+        EXPECT_EQ(show_double(NOMBREDUTEXTE(c.text)), show_double(c.bits)) << c.text;
+        EXPECT_EQ(host_state_after(), "") << c.text;
+    }
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fp/bits.h"
 #include "tests/diff/model.h"
@@ -223,6 +224,57 @@ std::string random_text(Draw &r)
     case 6: return long_text(r);
     case 7: return spread_text(r);
     default: return scrap(r);
+    }
+}
+
+namespace {
+
+std::string point_first(Draw &r, int n)
+{
+    std::string s(1, r.nonzero_digit());
+    return s + "." + r.digits(n - 1);
+}
+
+}   // namespace
+
+std::string class_text(Draw &r)
+{
+    static const int longer[] = {64, 128, 250};
+    const int n = r.one_in(8) ? longer[r.below(3)] : r.between(1, 32);
+    const std::string sign = r.one_in(4) ? "-" : "";
+    switch (r.below(10)) {
+    case 0: return sign + point_first(r, n);
+    case 1: { /* the point after any digit, or none */
+        std::string s = std::string(1, r.nonzero_digit()) + r.digits(n - 1);
+        const int at = r.between(1, n);
+        return sign + (at == n ? s : s.insert((size_t)at, "."));
+    }
+    case 2: return sign + point_first(r, n) + format("E%+d", r.between(-99, 99));
+    case 3: { /* the number text of a double of any decimal exponent */
+        const double m = 1 + 9 * (double)(r.bits() >> 11) * 0x1p-53;
+        const int e = r.between(-324, 308);
+        const double x = e < -300 ? m * 1e-300 * std::pow(10.0, e + 300) : m * std::pow(10.0, e);
+        return model::number_text(bits_of(sign.empty() ? x : -x));
+    }
+    case 4: /* subnormal values */
+        return sign + point_first(r, r.between(1, 17)) + format("e-%d", r.between(308, 324));
+    case 5: /* near the largest double, either side */
+        return sign + "1." + std::string(1, (char)('5' + r.below(4))) + r.digits(r.between(0, 16)) +
+               "e308";
+    case 6: /* beyond the range, above or below */
+        return sign + point_first(r, r.between(1, 17)) +
+               (r.one_in(2) ? format("e%d", r.between(309, 5000))
+                            : format("e-%d", r.between(325, 5000)));
+    case 7: { /* the device's texts of NaN and the infinities, or a blank fewer */
+        static const char *const w[] = {"Nan", "+Inf", "-Inf"};
+        const char *word = w[r.below(3)];
+        return std::string(22 - std::strlen(word) - r.below(2), ' ') + word;
+    }
+    case 8: { /* signs, blanks and tabs in front */
+        static const char *const s[] = {"+", "-", " -", " +", "\t-", "\t +"};
+        return s[r.below(std::size(s))] + point_first(r, r.between(1, 20));
+    }
+    default: return sign + point_first(r, n) + format("e%+d", r.between(-330, 330));
     }
 }
 

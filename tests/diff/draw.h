@@ -57,6 +57,14 @@ uint64_t random_double(Draw &r);
    texts, wide exponents and scraps of the characters numbers are made of. */
 std::string random_text(Draw &r);
 
+/* A text of one of the classes hosts send, as the benchmark sweeps them:
+   1 to 32, 64, 128 or 250 digits with the point after the first, after
+   any of them or nowhere, or with an exponent; the number text of a
+   double of any decimal exponent from -324 to 308; texts of subnormal
+   values, of values near the largest double or beyond the range; the
+   device's texts of NaN and the infinities, and signed texts. */
+std::string class_text(Draw &r);
+
 /* The doubles whose texts are known, two units on either side of each and
    both signs; then the infinities and NaNs. */
 std::vector<uint64_t> edge_doubles(void);

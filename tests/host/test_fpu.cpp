@@ -28,7 +28,9 @@ struct FpState {
     uint32_t mxcsr;
 };
 
-const uint16_t CWS[] = {0x027F, 0x037F, 0x1332, 0x007F, 0x0F7F, 0x077F, 0x0B7F};
+/* 0x1332 and 0x1330: Pascal-style words, the second with the denormal
+   exception unmasked too. */
+const uint16_t CWS[] = {0x027F, 0x037F, 0x1332, 0x1330, 0x007F, 0x0F7F, 0x077F, 0x0B7F};
 const uint32_t MXCSRS[] = {0x1F80, 0x0000, 0x9FC0, 0x7F80, 0x3F80, 0x5F80, 0x6000};
 const FpState DEFAULT_STATE = {0x027F, 0x1F80};
 
@@ -107,6 +109,14 @@ std::vector<Case> make_table(void)
         E("ebdouble", D(0.0), D(0.5)), E("ebdouble", D(777.0), D(1.5)), E("ebdouble", D(1.0), D(4294967297.0)),
         E("ebdouble", D(0.0), SNAN_D), E("ebdouble", D(0.0), NINF), E("ebdouble", D(777.0), D(4294967295.0)),
         E("ebdouble", D(0.0), TWO63), E("ebdouble", D(1.0), D(1.49999)),
+        /* whole parts of 32 bits and more: ties to even, the low 32 bits of
+           either sign */
+        E("ebdouble", D(0.0), D(4294967296.5)), E("ebdouble", D(1.0), D(4294967296.75)),
+        E("ebdouble", D(777.0), D(4294967297.5)), E("ebdouble", D(1.0), D(4503599627370497.0)),
+        E("ebdouble", D(1.0), D(-4294967295.0)), E("ebdouble", D(777.0), D(-4294967297.0)),
+        N("nebdouble", "EB fictive 0", D(4294967296.5)), N("nebdouble", "EB fictive 1", D(4294967296.75)),
+        N("nebdouble", "", D(4294967297.5)), N("nebdouble", "EB fictive 1", D(4503599627370497.0)),
+        N("nebdouble", "EB fictive 1", D(-4294967295.0)), N("nebdouble", "", D(-4294967297.0)),
         /* relays through doubles, each write read back */
         E("sbdouble", D(1.0), D(0.0), D(0.6)), E("rsbdouble", D(1.0), D(0.0)),
         E("sbdouble", D(2.0), D(0.0), D(1.5)), E("rsbdouble", D(0.0), D(0.0)),
@@ -144,6 +154,9 @@ std::vector<Case> make_table(void)
         E("sad", D(3.4028234663852886e38), I(0), D(3.4028234663852886e38)),
         E("rsas", D(3.4028234663852886e38), I(0)),
         E("sad", D(3.4028235677973366e38), I(0), D(3.4028235677973366e38)), E("rsas", PINF, I(0)),
+        E("sad", 0x47EFFFFEF0000001ull, I(0), 0x47EFFFFEF0000001ull), E("rsas", 0x47EFFFFF00000000ull, I(0)),
+        E("sad", 0x47EFFFFF0FFFFFFFull, I(0), 0x47EFFFFF0FFFFFFFull), E("rsas", 0x47EFFFFF00000000ull, I(0)),
+        E("sad", D(-1e39), I(0), D(-1e39)), E("rsas", NINF, I(0)),
         E("sad", D(1.0000000596046448), I(0), D(1.0000000596046448)), E("rsas", D(1.0), I(0)),
         E("sad", D(1.0000001788139343), I(0), D(1.0000001788139343)),
         E("rsas", D(1.0000002384185791), I(0)),

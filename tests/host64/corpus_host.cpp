@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     unsigned long long total = 0;
     for (const std::string &part : corpus::parts(argv[2])) {
         unsigned long long n = 0, with_text = 0, bad = 0;
-        corpus::for_each_case(part, [&](const corpus::Case &c) {
+        corpus::each(part, [&](const corpus::Case &c) {
             ++n;
             if (!c.has_text)
                 return;

@@ -66,11 +66,16 @@ def fresh(name):
     return path
 
 
-def read_log(path):
-    """The log's lines, parsed; a line that does not parse is a failure."""
+def read_log(path, killed=False):
+    """The log's lines, parsed; a line that does not parse is a failure.
+    A process killed in the middle of a write (a kill lands between the
+    pages of one write call) may leave its last line cut short: killed
+    allows that, and only that."""
     lines, bad = [], []
     with open(path, "rb") as f:
         data = f.read()
+    if killed and data and not data.endswith(b"\n"):
+        data = data[:data.rfind(b"\n") + 1]
     if data and not data.endswith(b"\n"):
         bad.append(f"{path}: the log does not end with a whole line")
     for n, raw in enumerate(data.split(b"\n")[:-1], 1):
@@ -275,7 +280,7 @@ def test_killed():
         time.sleep(0.05)
     p.kill()
     p.wait()
-    lines = read_log(log)
+    lines = read_log(log, killed=True)
     c = calls(lines)
     tally.check(lines and lines[0]["type"] == "header" and len(c) > 500 and
                 lines[-1]["type"] == "call",
