@@ -184,7 +184,9 @@ inline bool view_valid(const Block *b)
 
 /* A consistent copy of the state, or false when the DLL was writing on
    every try (a host calling without pause from several threads, or one
-   stopped inside a call). */
+   stopped inside a call).  A pause between tries (PAUSEs, or a counted
+   loop, growing to 4096) measured worse: the bench's viewer batches 1.4 to
+   2.4 times the view's alone, against 1.00 to 1.14 tried back to back. */
 inline bool snapshot(const Block *b, State *out, int tries = 1000)
 {
     for (int t = 0; t < tries; t++) {
