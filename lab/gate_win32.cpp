@@ -140,9 +140,10 @@ template <int ROW> __attribute__((regparm(2))) void enter_row(const Frame *f, la
         r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
     } else {
         /* Unlogged: the status word alone (the control word and the MXCSR
-           are only logged).  The stack's top is 0 when it is empty; only
-           then is it sure without the tags. */
-        __asm__ volatile("fnstsw %0" : "=m"(r->sw));
+           are only logged), stored from AX (to memory, 1 ns a call
+           more).  The stack's top is 0 when it is empty; only then is it
+           sure without the tags. */
+        __asm__ volatile("fnstsw %0" : "=a"(r->sw));
         r->x87_used = 0;
         if (__builtin_expect(r->sw & 0x3800, 0)) {
             __asm__ volatile("fxsave %0" : "=m"(r->fx));
@@ -357,7 +358,7 @@ __attribute__((always_inline)) inline void lean_state(lab::Record &r)
     r.logged = false;
     r.has_state = true;
     r.df = 0;
-    __asm__ volatile("fnstsw %0" : "=m"(r.sw));
+    __asm__ volatile("fnstsw %0" : "=a"(r.sw));
     r.x87_used = __builtin_expect(r.sw & 0x3800, 0) ? x87_in_use() : 0;
 }
 
