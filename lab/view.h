@@ -184,9 +184,12 @@ inline bool view_valid(const Block *b)
 
 /* A consistent copy of the state, or false when the DLL was writing on
    every try (a host calling without pause from several threads, or one
-   stopped inside a call).  A pause between tries (PAUSEs, or a counted
-   loop, growing to 4096) measured worse: the bench's viewer batches 1.4 to
-   2.4 times the view's alone, against 1.00 to 1.14 tried back to back. */
+   stopped inside a call).  A try that finds seq changed before the ring
+   leaves the ring unread: each line a reader reads, the DLL's next write
+   to it waits for, and a reader copying the whole ring at each try cost a
+   host calling without pause 1.05 to 1.15 times its time a call (0.99 to
+   1.03 this way).  A pause between tries (PAUSEs, or a counted loop,
+   growing to 4096) measured worse: 1.4 to 2.4 times. */
 inline bool snapshot(const Block *b, State *out, int tries = 1000)
 {
     for (int t = 0; t < tries; t++) {
@@ -195,7 +198,13 @@ inline bool snapshot(const Block *b, State *out, int tries = 1000)
             continue;
         const volatile char *src = (const volatile char *)&b->state;
         char *dst = (char *)out;
-        for (size_t i = 0; i < sizeof(State); i++)
+        size_t i = 0;
+        for (; i < offsetof(State, ring); i++)
+            dst[i] = src[i];
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) != s0)
+            continue;
+        for (; i < sizeof(State); i++)
             dst[i] = src[i];
         __atomic_thread_fence(__ATOMIC_ACQUIRE);
         if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) == s0)
