@@ -332,7 +332,7 @@ __asm__(
  * logged calls, the floating-point results and the careless hosts.  A
  * double argument passes as two words, moved in integer registers: the
  * lean way has no x87 or SSE instruction of its own.  With the view on,
- * ea(3), stdea(3), _cea(3) and pead(3) cost 9.5 to 10.8 ns more than in
+ * ea(3), stdea(3), _cea(3) and pead(3) cost 8.4 to 10 ns more than in
  * the DLL this way, 13.4 to 16.5 ns through the gate.
  */
 namespace {
