@@ -125,9 +125,10 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
         if (e.args[i] == 't' && !r.texts_read) {
             if (!text_value(c.args[i], a.raw, true))
                 warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
-        } else {
-            value(c.args[i], e.args[i], a.raw, a.pointed, cut(e.args[i], a.flags, a.length),
-                  a.length, a.text);
+        } else if (e.args[i] == 't') {
+            value(c.args[i], 't', a.raw, 0, cut('t', a.flags, a.length), a.length, a.text);
+        } else { /* no flags or length: the lean way leaves them unset */
+            value(c.args[i], e.args[i], a.raw, a.pointed, 0, 0, nullptr);
         }
     }
     if (e.shape[0] == 'V') /* a number text of the DLL's */
