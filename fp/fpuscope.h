@@ -45,13 +45,17 @@ enum : uint16_t {
     FPU_INEXACT = 0x20
 };
 
-/* A control-word load that starts a 32-byte block: one that did not took
-   40 to 50 ns more a scope on the machine of docs/performance.md in some
-   code layouts (the same code linked in another order: the writer at large
-   exponents under 0x027F 62 to 109 ns, the reader's x87 job 29 to 83);
-   aligned, 64 to 66 and 29 to 30 in each; to 16 bytes, 117 to 129 for
-   the writer. */
+/* On x86-64, a control-word load that starts a 32-byte block: one that
+   did not took 40 to 50 ns more a scope on the machine of
+   docs/performance.md in some code layouts (the same code linked in
+   another order: the writer at large exponents under 0x027F 62 to 109 ns,
+   the reader's x87 job 29 to 83); aligned, 64 to 66 and 29 to 30 in each;
+   to 16 bytes, 117 to 129 for the writer. */
+#if defined(__x86_64__)
 #define FPU_LOAD_CONTROL_WORD ".p2align 5\n\tfldcw %0"
+#else
+#define FPU_LOAD_CONTROL_WORD "fldcw %0"
+#endif
 
 struct FpuScope {
     uint16_t host, ours;

@@ -228,10 +228,7 @@ static constexpr Recip5Table recip5_table(void)
 }
 static constexpr Recip5Table RECIP5 = recip5_table();
 
-/* The 64-bit significand of a / 10^k before its rounding: the quotient is
-   (m + f / 2^64) x 2^e, m's top bit set; false within 2^-63 above a half. */
-static inline __attribute__((always_inline)) bool quotient_bits(uint64_t a, int k, uint64_t *mp,
-                                                                uint64_t *fp, int *ep)
+static inline uint64_t quotient_value(uint64_t a, int k)
 {
     int n = __builtin_clzll(a);
     U128 r = RECIP5.r[k];
@@ -255,7 +252,7 @@ static inline __attribute__((always_inline)) bool quotient_bits(uint64_t a, int 
         p1 = hi.lo + lo.hi;
         p2 = hi.hi + (p1 < lo.hi);
     }
-    int e = 1 - RECIP5.bits[k] - n - k; /* P x 2^(e - 128) */
+    int e = 1 - RECIP5.bits[k] - n - k; /* the quotient is p2:p1 x 2^(e - 64) */
     uint64_t m = p2, f = p1;
     if (!(m >> 63)) {
         m = m << 1 | p1 >> 63;
@@ -264,20 +261,8 @@ static inline __attribute__((always_inline)) bool quotient_bits(uint64_t a, int 
     }
     if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
         FALLBACK(quotient_near_half);
-        return false;
-    }
-    *mp = m;
-    *fp = f;
-    *ep = e;
-    return true;
-}
-
-static inline uint64_t quotient_value(uint64_t a, int k)
-{
-    uint64_t m, f;
-    int e;
-    if (!quotient_bits(a, k, &m, &f, &e))
         return 0;
+    }
     /* The 64-bit significand m x 2^e, rounded up to 2^64 at most, then to
        53 bits: 2^52 <= d <= 2^53, the value d x 2^(e + 11). */
     uint64_t d;
@@ -388,12 +373,12 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
 /*
  * x86-64: the x87 job's steps in integers, whatever the host's word (a
  * 53-bit precision, the one that x64 runtimes leave, keeps them from the
- * x87): a / 10^nfrac (quotient_bits(), which makes a division by 10^exp
- * up to 10^27 too), times or divided by the table's 10^exp, each rounded
- * to a 64-bit significand to nearest, ties to even, as the x87 rounds
- * them; then to a double.  A 64-bit product is one instruction here, and
- * so is a 128-by-64-bit division, whose remainder tells the rounding
- * exactly.  For a normal double only; else 0, and the x87.
+ * x87): a / 10^nfrac (as quotient_value() makes it, and a division by
+ * 10^exp up to 10^27), times or divided by the table's 10^exp, each
+ * rounded to a 64-bit significand to nearest, ties to even, as the x87
+ * rounds them; then to a double.  A 64-bit product is one instruction
+ * here, and so is a 128-by-64-bit division, whose remainder tells the
+ * rounding exactly.  For a normal double only; else 0, and the x87.
  */
 static __attribute__((noinline)) uint64_t integer_steps(uint64_t a, int nfrac, int exp, int down)
 {
@@ -401,8 +386,21 @@ static __attribute__((noinline)) uint64_t integer_steps(uint64_t a, int nfrac, i
     int e;
     int k = nfrac > 0 ? nfrac : down && exp <= QUOTIENT_MAX ? exp : 0;
     if (k > 0) {
-        if (k > QUOTIENT_MAX || !quotient_bits(a, k, &m, &f, &e))
+        /* a / 10^k as quotient_value() makes it, with 64-bit products: the
+           quotient is (m + f / 2^64) x 2^e. */
+        if (k > QUOTIENT_MAX)
             return 0;
+        int n = __builtin_clzll(a);
+        U128 r = RECIP5.r[k], lo = mul64(a << n, r.lo), hi = mul64(a << n, r.hi);
+        uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi);
+        int top = (int)(p2 >> 63);
+        m = top ? p2 : p2 << 1 | p1 >> 63;
+        f = top ? p1 : p1 << 1 | lo.lo >> 63;
+        e = 1 - RECIP5.bits[k] - n - k - !top;
+        if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
+            FALLBACK(integer_steps_near_half);
+            return 0;
+        }
         if (k == exp && nfrac <= 0)
             exp = 0;               /* the exponent's division was the one */
         if (f >> 63 && ++m == 0) { /* to nearest: no quotient is a tie */
