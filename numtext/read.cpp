@@ -678,11 +678,14 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
    reader of known lengths; 15 digits 31 against 29); and the copy read by
    the reader a byte at a time, so that no load waits for the copy's
    stores to land (a name entry point on 19 digits: 56 ns against 53). */
-/* The copy of z in t, and its length: TEXT_MAX + 1 if z has no terminator
-   within its 256 bytes.  A text of TEXT_MAX bytes or less is followed by
-   a zero in t. */
-static inline __attribute__((always_inline)) size_t copy_host_text(const char *z, uint32_t *t)
+/* r(t, n) on the copy t of z, of n bytes: TEXT_MAX + 1 if z has no
+   terminator within its 256 bytes.  Measured slower: the copy a function
+   that gives its length to the reader's caller (a number of 250 digits
+   through sadstr: 312 ns against 290). */
+template <class Reader>
+static inline __attribute__((always_inline)) f64 with_host_copy(const char *z, Reader r)
 {
+    uint32_t t[(TEXT_MAX + 1) / 4]; /* the copy, four bytes a word */
     size_t n = 0;
     if (z) {
         /* Four bytes a step, each looked at before the next is read, and
@@ -695,7 +698,7 @@ static inline __attribute__((always_inline)) size_t copy_host_text(const char *z
         for (; n <= TEXT_MAX - 3; n += 4) {
             w = v[n];
             if (!w)
-                goto copied_0;
+                goto copied;
             uint32_t c = v[n + 1];
             if (!c)
                 goto copied_1;
@@ -709,24 +712,22 @@ static inline __attribute__((always_inline)) size_t copy_host_text(const char *z
                 goto copied_3;
             t[n / 4] = w | c << 24;
         }
-        return n; /* 256 bytes, none of them the terminator */
+        goto copied; /* 256 bytes, none of them the terminator */
     copied_3:
         n++;
     copied_2:
         n++;
     copied_1:
         n++;
-    copied_0:
         t[n / 4] = w;
     }
-    return n;
+copied:
+    return r((char *)t, n);
 }
 
 static inline f64 read_host_text(const char *z, X87Stack st)
 {
-    uint32_t t[(TEXT_MAX + 1) / 4]; /* the copy, four bytes a word */
-    size_t n = z ? copy_host_text(z, t) : 0;
-    return read_text((const char *)t, n, st);
+    return with_host_copy(z, [st](const char *t, size_t n) { return read_text(t, n, st); });
 }
 
 /*
@@ -750,7 +751,7 @@ static inline f64 read_host_text(const char *z, X87Stack st)
  */
 /* Measured slower: the text parsed as it is read, each byte copied as it
    is taken (the device's 22-character NaN texts through a name entry
-   point: 13.0 ns against 8.0; 19 digits 25.4 against 26.4). */
+   point: 13.0 ns against 8.0, though 19 digits took 25.4 against 26.4). */
 enum { CHANNEL_DIGITS = 14, EXP_CHANNEL_CAP = 100000 };
 
 /* The whole number c as a double: its channel is c's. */
@@ -759,15 +760,14 @@ static inline f64 whole_of_channel(uint32_t c, int neg)
     return c ? f64_of_i32((int32_t)(neg ? 0u - c : c)) : 0;
 }
 
-static inline f64 read_channel_text(const char *z, X87Stack st)
+static inline f64 read_channel_of_copy(char *t, size_t len, X87Stack st)
 {
-    uint32_t w[(TEXT_MAX + 1) / 4];
-    size_t len = z ? copy_host_text(z, w) : 0;
-    const char *t = (const char *)w, *end = t + len;
-    /* A number ends in a digit or its point (see read_text()); the zero
+    char *end = t + len;
+    /* A number ends in a digit or its point (see read_text()); a zero
        after the copy ends every run below. */
     if (len == 0 || len > TEXT_MAX || (!is_digit(end[-1]) && end[-1] != '.'))
         return 0;
+    *end = 0;
     const char *p = t;
     while (*p == ' ' || *p == '\t')
         p++;
@@ -869,5 +869,9 @@ static inline f64 read_channel_text(const char *z, X87Stack st)
 f64 NOMBREDECHAINE(const char *ch, size_t len) { return read_text(ch, len, STACK_CHECKED); }
 f64 NOMBREDUTEXTE(const char *z) { return read_host_text(z, STACK_CHECKED); }
 f64 NOMBREDUTEXTE_X87(const char *z) { return read_host_text(z, STACK_FREE); }
+static inline f64 read_channel_text(const char *z, X87Stack st)
+{
+    return with_host_copy(z, [st](char *t, size_t n) { return read_channel_of_copy(t, n, st); });
+}
 f64 channel_number_of_text(const char *z) { return read_channel_text(z, STACK_CHECKED); }
 f64 channel_number_of_text_x87(const char *z) { return read_channel_text(z, STACK_FREE); }
