@@ -86,10 +86,29 @@ const Case CASES[] = {
 };
 // clang-format on
 
-/* The variants of a call: which DLL, and how the lab's is set. */
-enum Variant { DLL, PLAIN, VIEW, VIEWER, LOG, VARIANTS };
-const char *const VARIANT_WHAT[VARIANTS] = {"FANTOMIO.dll", "lab, no setting", "lab, view on",
-                                            "lab, view on, a viewer", "lab, log on"};
+/* The variants of a call: which DLL, and how the lab's is set; and, for
+   the no-setting figure, the bench's own spread (a second copy of the
+   DLL, loaded beside it) and the lab's entry point called past what the
+   lab puts before it when it has nothing to do. */
+enum Variant { DLL, PLAIN, VIEW, VIEWER, LOG, COPY, DIRECT, VARIANTS };
+const char *const VARIANT_WHAT[VARIANTS] = {
+    "FANTOMIO.dll", "lab, no setting",   "lab, view on",      "lab, view on, a viewer",
+    "lab, log on",  "a copy of the DLL", "lab, past the gate"};
+
+/* The lab's entry point behind an export, past what its gate puts there
+   for the lab to take the call: a jump to it, or two NOPs at its start. */
+const void *past_gate(const void *f)
+{
+    const uint8_t *b = (const uint8_t *)f;
+    if (b[0] == 0xE9) {
+        int32_t d;
+        memcpy(&d, b + 1, 4);
+        return b + 5 + d;
+    }
+    if (b[0] == 0x90 && b[1] == 0x90)
+        return b + 2;
+    return f;
+}
 
 /* The viewer: a snapshot of the view each time a batch of VIEWER begins. */
 volatile long viewer_batches, viewer_snapshots, viewer_stop;
@@ -118,7 +137,7 @@ DWORD WINAPI viewer(void *)
     return 0;
 }
 
-/* A copy of the lab DLL in a folder of its own, loaded with settings. */
+/* A copy of a DLL in a folder of its own, loaded with settings. */
 HMODULE load_lab(const char *lab, const char *folder, const char *key, const char *value)
 {
     char dir[MAX_PATH], path[MAX_PATH];
@@ -156,6 +175,21 @@ struct Row {
     bool met() const { return extra ? ns - base_ns <= limit : ns / base_ns <= limit; }
 };
 
+/* The no-setting figure beside the bench's own spread (a copy of the DLL
+   against the DLL) and the lab's entry point called past its gate. */
+void spread_table(FILE *f, const Figure (*fig)[VARIANTS], int ncases)
+{
+    fprintf(f, "| call | FANTOMIO.dll | a copy of it | ratio | lab, no setting | ratio "
+               "| lab, past the gate | no setting, more |\n"
+               "|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (int c = 0; c < ncases; c++) {
+        const Figure *g = fig[c];
+        fprintf(f, "| `%s` | %.1f | %.1f | %.2f | %.1f | %.2f | %.1f | %+.1f ns |\n", CASES[c].what,
+                g[DLL].ns, g[COPY].ns, g[COPY].ns / g[DLL].ns, g[PLAIN].ns, g[PLAIN].ns / g[DLL].ns,
+                g[DIRECT].ns, g[PLAIN].ns - g[DIRECT].ns);
+    }
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
@@ -178,10 +212,15 @@ int main(int argc, char **argv)
     GetTempPathA(sizeof dir, dir);
     snprintf(log, sizeof log, "%sfantomio-lab-bench-%lu.jsonl", dir, GetCurrentProcessId());
     HMODULE dll = LoadLibraryA(argv[1]);
-    HMODULE lab[VARIANTS] = {dll, load_lab(argv[2], "plain", nullptr, nullptr),
-                             load_lab(argv[2], "view", "FANTOMIO_VIEW", "on"), nullptr,
-                             load_lab(argv[2], "log", "FANTOMIO_LOG", log)};
+    HMODULE lab[VARIANTS] = {dll,
+                             load_lab(argv[2], "plain", nullptr, nullptr),
+                             load_lab(argv[2], "view", "FANTOMIO_VIEW", "on"),
+                             nullptr,
+                             load_lab(argv[2], "log", "FANTOMIO_LOG", log),
+                             load_lab(argv[1], "copy", nullptr, nullptr),
+                             nullptr};
     lab[VIEWER] = lab[VIEW];
+    lab[DIRECT] = lab[PLAIN];
     for (HMODULE h : lab)
         if (!h) {
             fprintf(stderr, "cannot load %s or a copy of %s with its settings\n", argv[1], argv[2]);
@@ -205,6 +244,8 @@ int main(int argc, char **argv)
                 fprintf(stderr, "missing: %s\n", CASES[c].name);
                 return 2;
             }
+            if (v == DIRECT)
+                fn[c][v] = past_gate(fn[c][v]);
             long n = 16;
             double ns;
             while ((ns = batch(CASES[c], fn[c][v], n)) < BATCH_NS / 8 && n < (1L << 26))
@@ -230,26 +271,26 @@ int main(int argc, char **argv)
     fprintf(stderr, "\n");
     viewer_stop = 1;
     WaitForSingleObject(reader, INFINITE);
-    for (HMODULE h : {lab[LOG], lab[VIEW], lab[PLAIN]})
+    for (HMODULE h : {lab[LOG], lab[VIEW], lab[PLAIN], lab[COPY]})
         FreeLibrary(h);
     DeleteFileA(log);
 
     std::vector<Row> rows;
     printf("\n%-28s", "");
     for (const char *w : VARIANT_WHAT)
-        printf(" %23s", w);
+        printf(" %22s", w);
     printf("\n");
     for (int c = 0; c < NCASES; c++) {
         printf("  %-26s", CASES[c].what);
         for (int v = 0; v < VARIANTS; v++) {
             Figure &f = fig[c][v];
             if (v == LOG && !CASES[c].logged) {
-                printf(" %23s", "");
+                printf(" %22s", "");
                 continue;
             }
             std::sort(f.v, f.v + ROUNDS * BATCHES);
             f.ns = f.v[ROUNDS * BATCHES / 2];
-            printf(" %23.1f", f.ns);
+            printf(" %22.1f", f.ns);
         }
         printf("\n");
         std::string what = CASES[c].what, dll_what = what + ", FANTOMIO.dll";
@@ -274,7 +315,8 @@ int main(int argc, char **argv)
         printf("%-48s %9.1f   %-34s %9.1f %9s  <= %-8s %s\n", r.what.c_str(), r.ns, r.base.c_str(),
                r.base_ns, delta, target, r.met() ? "met" : "MISSED");
     }
-    printf("\nlab targets met: %d of %d\n", met, (int)rows.size());
+    printf("\nlab targets met: %d of %d\n\n", met, (int)rows.size());
+    spread_table(stdout, fig, NCASES);
     if (argc > 3) {
         FILE *f = fopen(argv[3], "wb");
         if (!f) {
@@ -290,6 +332,8 @@ int main(int argc, char **argv)
                     r.what.c_str(), r.ns, r.base.c_str(), r.base_ns,
                     r.extra ? r.ns - r.base_ns : r.ns / r.base_ns, r.limit,
                     r.met() ? "met" : "**missed**");
+        fprintf(f, "\n");
+        spread_table(f, fig, NCASES);
         fclose(f);
     }
     return 0;

@@ -283,15 +283,19 @@ template <SingleWrite o> inline long double single_written(int32_t n, const f32 
 #define ARGS2_CDC(a, b) a, b
 #define ARGS2_REG(a, b) b, a
 
-/* In the lab build, the exported name is the lab's gate (lab/gate_win32.cpp)
-   and the entry point's own code is _lab_inner_<name>. */
+/* In the lab build, each entry point begins with two NOPs and has 32
+   bytes of NOPs before it, which the lab's gate (lab/gate_win32.cpp)
+   rewrites into its way in while the lab has work; those 64-aligned, so
+   that every entry point lies at the same place in its 64-byte lines
+   however the build lays it out (a call of 2 ns costs a cycle more where
+   its first instructions cross a fetch block; 32-aligned, a layout that
+   put _cead at a line's start cost it 0.3 ns, 1.13 times the DLL). */
 #if defined(FANTOMIO_LAB)
-#define ENTRY_SYMBOL(name) "_lab_inner_" #name
-#define ENTRY_KEEP __attribute__((used))
+#define ENTRY_KEEP __attribute__((used, aligned(64), patchable_function_entry(34, 32)))
 #else
-#define ENTRY_SYMBOL(name) "_x_" #name
 #define ENTRY_KEEP
 #endif
+#define ENTRY_SYMBOL(name) "_x_" #name
 #define ENTRY(shape, fam, name, ret, params)                                                       \
     extern "C" CC_##fam(shape) ENTRY_KEEP ret x_##name params __asm__(ENTRY_SYMBOL(name));         \
     extern "C" CC_##fam(shape) ret x_##name params

@@ -26,7 +26,8 @@ extern uint32_t owner[table_view::EXPORT_COUNT];
 /* A text argument: its bytes up to its zero, at most TEXT_MAX looked at
    and keep kept; false when it has no zero there. */
 bool read_text(ArgValue &a, size_t keep);
-/* Whether the result is the device's answer for a channel it lacks. */
+/* Whether the call is a sentinel answer: its channel, decoded from its
+   arguments by the device's rules, is one the device does not have. */
 bool sentinel(const Record &r);
 
 inline uint64_t load8(uintptr_t at)
@@ -60,10 +61,15 @@ __attribute__((always_inline)) inline void begin_call(Record &r, int row)
         if (__builtin_expect(r.df, 0))
             r.warnings |= 1 << lab_view::WARNING_DIRECTION_FLAG;
     }
+    /* The texts, whole, where the log writes them and decodes a channel
+       from them; for the view alone, publish::call() reads their heads
+       after the call, straight into its ring. */
+    r.texts_read = log::on();
+#pragma GCC unroll 2
     for (int i = 0; i < p.nargs; i++) {
         ArgValue &a = r.args[i];
         if (e.args[i] == 't') {
-            if (!read_text(a, r.logged ? TEXT_MAX : lab_view::TEXT_BYTES))
+            if (r.texts_read && !read_text(a, TEXT_MAX))
                 r.warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
         } else if (e.args[i] == 'p') {
             a.flags = a.raw ? 0 : lab_view::VALUE_NULL;

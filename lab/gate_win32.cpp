@@ -1,13 +1,27 @@
 /*
- * The lab DLL's gate: every exported name is a thunk here, and the entry
- * point's own code (exports/entries.cpp, built with FANTOMIO_LAB) is
- * _lab_inner_<name>.
+ * The lab DLL's gate.  Every exported name is the entry point's own code
+ * (exports/entries.cpp, built with FANTOMIO_LAB), which begins with two
+ * one-byte NOPs and has 32 bytes of NOPs before it, and each row has a
+ * way into the gate here:
  *
- *     _x_<name>:       jmp  _lab_inner_<name>  no setting: straight on,
- *     _lab_into_<name>: pushl $<row>            with nothing touched
+ *     _x_<name> - 5:    jmp  _lab_into_<name>   written once, when the lab
+ *                                               first has work
+ *     _x_<name>:        nop; nop                no setting: straight on
+ *                       ...the entry point
+ *     _lab_into_<name>: [to _lab_lean_<name>    the row's lean way, where it
+ *                        if its calls are not   has one (below)
+ *                        logged and DF is clear]
+ *                       pushl $<row>
  *                       jmp  _lab_gate
  *
- * and while the lab has work, the first jump goes to _lab_into_<name>.
+ * and while the lab has work, the two NOPs are a short jump to _x_<name>
+ * - 5 (the hot-patch of Windows' own DLLs), rewritten in one 2-byte store.
+ * The gate calls the entry point past them.  With nothing to do the lab
+ * costs two NOPs a call: measured against the DLL (bench/lab_bench.cpp)
+ * no slower than the entry point called past them.  A thunk of a direct
+ * jump before each entry point, its displacement rewritten, cost 0.3 to
+ * 0.6 ns a call on calls of 2 to 4 ns (ea(3), stdead(3), pead(3)), up to
+ * 1.14 times the DLL.
  *
  * _lab_gate keeps the host's registers, flags and stack as they came: it
  * saves the registers, saves the whole x87 and SSE state with FXSAVE for
@@ -15,18 +29,20 @@
  * the arguments and copy the stack ones, calls the entry point with the
  * host's own EAX, EDX, ECX, direction flag and stack words, keeps what it
  * returns (EAX, or ST(0)), lets the row's leave step log and publish,
- * and returns to the host removing what the
- * entry point removed.  A floating-point result, an exact double or
+ * and returns to the host removing what the entry point removed.  A
+ * floating-point result, an exact double or
  * single, is read by an FST of its own format where the host masks the
  * invalid operation and underflow (the store then raises nothing); else
  * by an FSTP and FLD of its 80 bits, unless an invalid operation that the
  * host unmasks is pending (a host that held the whole x87 stack, whose
  * result overflowed it), which the FSTP would raise in the DLL where the
- * host's next instruction would: the result is then left unread.  The lab's own code runs with the direction flag
- * clear and never touches the x87 or the MXCSR.
+ * host's next instruction would: the result is then left unread.  The
+ * lab's own code runs with the direction flag clear and never touches
+ * the x87 or the MXCSR.
  */
 #include <windows.h>
 
+#include "exports/conventions.h"
 #include "exports/table.h"
 #include "fp/ieee.h"
 #include "fp/move8.h"
@@ -52,7 +68,7 @@ static_assert(sizeof(lab::Record) + 15 <= LAB_RECORD_SPACE, "the gate's room for
 
 /* The entry points' own code. */
 #define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
-    extern "C" void lab_inner_##name(void) __asm__("_lab_inner_" #name);
+    extern "C" void lab_inner_##name(void) __asm__("_x_" #name);
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
@@ -109,11 +125,10 @@ namespace {
 
 /* Before the call: the row's arguments from where its family puts them,
    the host's state. */
-template <int ROW> void enter_row(const Frame *f, lab::Record *r)
+template <int ROW> __attribute__((regparm(2))) void enter_row(const Frame *f, lab::Record *r)
 {
     const lab::Plan &p = lab::PLANS.p[ROW];
-    r->target = INNER[ROW];
-    r->words = p.words;
+    r->target = (const uint8_t *)INNER[ROW] + 2; /* past the bytes the gate rewrites */
     r->fp_result = p.fp_result ? (uint32_t)table_view::EXPORTS[ROW].result : 0;
     r->logged = lab_logged[ROW];
     r->has_state = true;
@@ -125,20 +140,23 @@ template <int ROW> void enter_row(const Frame *f, lab::Record *r)
         r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
     } else {
         /* Unlogged: the status word alone (the control word and the MXCSR
-           are only logged).  The stack's top is 0 when it is empty; only
-           then is it sure without the tags. */
-        __asm__ volatile("fnstsw %0" : "=m"(r->sw));
+           are only logged), stored from AX (to memory, 1 ns a call
+           more).  The stack's top is 0 when it is empty; only then is it
+           sure without the tags. */
+        __asm__ volatile("fnstsw %0" : "=a"(r->sw));
         r->x87_used = 0;
         if (__builtin_expect(r->sw & 0x3800, 0)) {
             __asm__ volatile("fxsave %0" : "=m"(r->fx));
             r->x87_used = (uint8_t)__builtin_popcount(r->fx[4]);
         }
     }
-    /* Each argument's raw word; the stack ones copied for the call, just
-       below the Record, a double in one 8-byte move (the entry point's
-       load of it would wait for two 4-byte stores). */
+    /* Each argument's raw word; the stack ones copied for the call into
+       the 16 bytes below the Record (16-aligned, as a compiler's caller
+       leaves them), a double in one 8-byte move (the entry point's load of
+       it would wait for two 4-byte stores). */
     const uint32_t regs[3] = {f->eax, f->edx, f->ecx};
-    uint32_t *words = (uint32_t *)r - p.words;
+    uint32_t *words = (uint32_t *)r - 4;
+#pragma GCC unroll 2
     for (int i = 0; i < p.nargs; i++) {
         int w = p.where[i];
         if (w < 0) {
@@ -155,7 +173,7 @@ template <int ROW> void enter_row(const Frame *f, lab::Record *r)
 }
 
 /* After the call: the result from EAX or ST(0). */
-template <int ROW> void leave_row(const Frame *, lab::Record *r)
+template <int ROW> __attribute__((regparm(2))) void leave_row(const Frame *, lab::Record *r)
 {
     constexpr char kind = table_view::EXPORTS[ROW].result;
     if (kind == 'd' || kind == 'f') {
@@ -174,7 +192,8 @@ template <int ROW> void leave_row(const Frame *, lab::Record *r)
     lab::end_call(*r, ROW);
 }
 
-typedef void (*Step)(const Frame *, lab::Record *);
+/* The steps take the Frame in EAX and the Record in EDX. */
+typedef void (*Step)(const Frame *, lab::Record *) __attribute__((regparm(2)));
 template <int... I> struct Steps {
     static constexpr Step enter[] = {enter_row<I>...};
     static constexpr Step leave[] = {leave_row<I>...};
@@ -224,16 +243,12 @@ __asm__(
     "je 2f\n\t"
     "fxsave (%esi)\n"
     "2:\n\t"
-    "pushl %esi\n\t"
-    "pushl %ebx\n\t"
-    "movl 32(%ebx), %eax\n\t"
-    "movl _lab_enter_steps, %edx\n\t"
-    "call *(%edx,%eax,4)\n\t"
-    "addl $8, %esp\n\t"
-    "movl " LAB_STR(LAB_RECORD_WORDS) "(%esi), %ecx\n\t"
-    "shll $2, %ecx\n\t"
-    "movl %esi, %esp\n\t"
-    "subl %ecx, %esp\n\t"                     /* the host's words, copied */
+    "movl 32(%ebx), %ecx\n\t"
+    "movl %ebx, %eax\n\t"
+    "movl %esi, %edx\n\t"
+    "movl _lab_enter_steps, %edi\n\t"
+    "call *(%edi,%ecx,4)\n\t"
+    "leal -16(%esi), %esp\n\t"                /* the host's words, copied */
     "movl %esp, %edi\n\t"
     "testl $0x400, 28(%ebx)\n\t"
     "jz 5f\n\t"
@@ -281,11 +296,11 @@ __asm__(
     "fldt " LAB_STR(LAB_RECORD_ST0) "(%esi)\n"
     "7:\n\t"
     "movl %esi, %esp\n\t"
-    "pushl %esi\n\t"
-    "pushl %ebx\n\t"
-    "movl 32(%ebx), %eax\n\t"
-    "movl _lab_leave_steps, %edx\n\t"
-    "call *(%edx,%eax,4)\n\t"
+    "movl 32(%ebx), %ecx\n\t"
+    "movl %ebx, %eax\n\t"
+    "movl %esi, %edx\n\t"
+    "movl _lab_leave_steps, %edi\n\t"
+    "call *(%edi,%ecx,4)\n\t"
     "movl " LAB_STR(LAB_RECORD_POPPED) "(%esi), %ecx\n\t"
     "movl " LAB_STR(LAB_RECORD_EAX) "(%esi), %eax\n\t"
     "testl $0x400, 28(%ebx)\n\t"
@@ -303,31 +318,129 @@ __asm__(
     "ret\n");
 // clang-format on
 
-/* The thunks, one a row, numbered in the table's order: each is a jump to
-   the entry point's own code while the lab has nothing to do, else to its
-   way into the gate, which pushes the row.  The jump's 32-bit displacement
-   lies at a 4-aligned address, so that gate_switch() changes it in one
-   store, which a thread running the thunk sees whole. */
+/* ---- The lean way --------------------------------------------------------------- */
+
+/*
+ * An unlogged call of an entry point whose result is no floating-point
+ * one, from a host whose direction flag is clear, needs of the host's
+ * state only its x87 status word: it goes through a function of the entry
+ * point's own convention and parameters, which reads the status word,
+ * does the call's work around a plain call of the entry point, and lets
+ * the compiler pass the arguments on and remove them as the convention
+ * says.  The gate's saving and restoring of every register and flag, its
+ * copy of the stack words and its measure of the bytes popped are for the
+ * logged calls, the floating-point results and the careless hosts.  A
+ * double argument passes as two words, moved in integer registers: the
+ * lean way has no x87 or SSE instruction of its own.  With the view on,
+ * ea(3), stdea(3), _cea(3) and pead(3) cost 8.4 to 10 ns more than in
+ * the DLL this way, 13.4 to 16.5 ns through the gate.
+ */
+namespace {
+
+struct DoubleWords { /* a double argument, 8 bytes on the stack */
+    uint32_t lo, hi;
+};
+inline uint64_t raw_of(int32_t v) { return (uint32_t)v; }
+inline uint64_t raw_of(const void *p) { return (uintptr_t)p; }
+inline uint64_t raw_of(DoubleWords d) { return (uint64_t)d.hi << 32 | d.lo; }
+
+/* The x87 registers in use, from their tags, where the stack's top is not
+   0 (as enter_row() reads them). */
+__attribute__((noinline, cold)) uint8_t x87_in_use()
+{
+    alignas(16) uint8_t fx[512];
+    __asm__ volatile("fxsave %0" : "=m"(fx));
+    return (uint8_t)__builtin_popcount(fx[4]);
+}
+
+__attribute__((always_inline)) inline void lean_state(lab::Record &r)
+{
+    r.logged = false;
+    r.has_state = true;
+    r.df = 0;
+    __asm__ volatile("fnstsw %0" : "=a"(r.sw));
+    r.x87_used = __builtin_expect(r.sw & 0x3800, 0) ? x87_in_use() : 0;
+}
+
+}   // namespace
+
+/* Each shape's result, parameters, arguments passed on, and their raw
+   words; none for the floating-point results, which take the gate. */
+// clang-format off
+#define LAB_LEAN_I_I   1, int32_t,      (int32_t a),                    (a),    raw_of(a), 0
+#define LAB_LEAN_T_I   1, const char *, (int32_t a),                    (a),    raw_of(a), 0
+#define LAB_LEAN_I_II  1, int32_t,      (int32_t a, int32_t b),         (a, b), raw_of(a), raw_of(b)
+#define LAB_LEAN_T_V   1, const char *, (void),                         (),     0,         0
+#define LAB_LEAN_T_D   1, const char *, (DoubleWords a),                (a),    raw_of(a), 0
+#define LAB_LEAN_PD_I  1, double *,     (int32_t a),                    (a),    raw_of(a), 0
+#define LAB_LEAN_PD_IP 1, double *,     (int32_t a, const double *b),   (a, b), raw_of(a), raw_of(b)
+#define LAB_LEAN_PS_I  1, float *,      (int32_t a),                    (a),    raw_of(a), 0
+#define LAB_LEAN_V_T   1, const char *, (const char *a),                (a),    raw_of(a), 0
+#define LAB_LEAN_N_T   1, const char *, (const char *a),                (a),    raw_of(a), 0
+#define LAB_LEAN_V_TT  1, const char *, (const char *a, const char *b), (a, b), raw_of(a), raw_of(b)
+#define LAB_LEAN_D_I   0
+#define LAB_LEAN_D_ID  0
+#define LAB_LEAN_D_D   0
+#define LAB_LEAN_D_DD  0
+#define LAB_LEAN_S_I   0
+#define LAB_LEAN_S_IS  0
+// clang-format on
+#define LAB_LEANS(shape) LAB_FIRST_(LAB_LEAN_##shape, 0)
+#define LAB_FIRST_(...) LAB_FIRST__(__VA_ARGS__)
+#define LAB_FIRST__(first, ...) first
+
+#define LAB_LEAN(shape, fam, name) LAB_LEAN_IF_(LAB_LEANS(shape), shape, fam, name)
+#define LAB_LEAN_IF_(on, shape, fam, name) LAB_LEAN_IF__(on, shape, fam, name)
+#define LAB_LEAN_IF__(on, shape, fam, name) LAB_LEAN_##on(shape, fam, name)
+#define LAB_LEAN_0(shape, fam, name)
+#define LAB_LEAN_1(shape, fam, name) LAB_LEAN_FN_(fam(shape), name, LAB_LEAN_##shape)
+#define LAB_LEAN_FN_(cc, name, ...) LAB_LEAN_FN__(cc, name, __VA_ARGS__)
+#define LAB_LEAN_FN__(cc, name, on, ret, params, pass, raw0, raw1)                                 \
+    extern "C" CC_##cc ret lab_lean_##name params __asm__("_lab_lean_" #name);                     \
+    extern "C" CC_##cc ret lab_lean_##name params                                                  \
+    {                                                                                              \
+        constexpr int ROW = lab::row_of(#name);                                                    \
+        typedef ret(CC_##cc *Inner) params;                                                        \
+        lab::Record r;                                                                             \
+        lean_state(r);                                                                             \
+        r.args[0].raw = raw0;                                                                      \
+        r.args[1].raw = raw1;                                                                      \
+        lab::begin_call(r, ROW);                                                                   \
+        ret v = ((Inner)((const char *)INNER[ROW] + 2)) pass;                                      \
+        r.result = raw_of(v);                                                                      \
+        lab::end_call(r, ROW);                                                                     \
+        return v;                                                                                  \
+    }
+#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_LEAN(shape, fam, name)
+FANTOMIO_EXPORT_TABLE
+#undef FANTOMIO_E
+
+/* The ways in, one a row, numbered in the table's order: the lean way
+   where the row has one, its calls are not logged and the host's
+   direction flag is clear; else the gate, with the row pushed. */
 __asm__(".set lab_row_base, " LAB_STR(__COUNTER__));
 // clang-format off
-#define LAB_THUNK(name, n)                                                   \
+#define LAB_INTO(name, n, lean)                                              \
     __asm__(".text\n"                                                        \
-            ".p2align 3\n"                                                   \
-            ".skip 3, 0xCC\n"                                                \
-            ".globl _x_" #name "\n"                                          \
-            "_x_" #name ":\n\t"                                              \
-            "{disp32} jmp _lab_inner_" #name "\n"                            \
             "_lab_into_" #name ":\n\t"                                       \
+            ".if " LAB_STR(lean) "\n\t"                                      \
+            "pushfl\n\t"                                                     \
+            "testl $0x400, (%esp)\n\t"                                       \
+            "leal 4(%esp), %esp\n\t"                                         \
+            "jnz 1f\n\t"                                                     \
+            "cmpb $0, _lab_logged + " LAB_STR(n) " - lab_row_base - 1\n\t"   \
+            "je _lab_lean_" #name "\n"                                       \
+            "1:\n\t"                                                         \
+            ".endif\n\t"                                                     \
             "pushl $(" LAB_STR(n) " - lab_row_base - 1)\n\t"                 \
             "jmp _lab_gate\n");
 // clang-format on
-#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_THUNK(name, __COUNTER__)
+#define FANTOMIO_E(shape, fam, name, stem, o, so) LAB_INTO(name, __COUNTER__, LAB_LEANS(shape))
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
 #define FANTOMIO_E(shape, fam, name, stem, o, so)                                                  \
-    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);                             \
-    extern "C" void lab_thunk_##name(void) __asm__("_x_" #name);
+    extern "C" void lab_into_##name(void) __asm__("_lab_into_" #name);
 FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 
@@ -338,34 +451,49 @@ const void *const INTO[] = {
     FANTOMIO_EXPORT_TABLE
 #undef FANTOMIO_E
 };
-uint8_t *const THUNKS[] = {
-#define FANTOMIO_E(shape, fam, name, stem, o, so) (uint8_t *)&lab_thunk_##name,
-    FANTOMIO_EXPORT_TABLE
-#undef FANTOMIO_E
-};
+
+/* The entry's two bytes: straight on, or a short jump to entry - 5.  A
+   thread that ran the first NOP as they changed runs 0xF9, STC, which no
+   entry point reads. */
+const uint8_t NOPS[2] = {0x90, 0x90}, BACK[2] = {0xEB, 0xF9};
 
 }   // namespace
 
 bool lab::gate_switch(bool on)
 {
-    static bool now; /* the thunks as assembled: straight on */
+    static bool now, ways; /* as assembled: straight on, no way in written */
     if (on == now)
         return true;
-    uint8_t *low = THUNKS[0], *high = THUNKS[0];
-    for (uint8_t *t : THUNKS) {
+    const uint8_t *was_there = now ? BACK : NOPS;
+    uint8_t *low = (uint8_t *)INNER[0], *high = low;
+    for (const void *e : INNER) {
+        uint8_t *t = (uint8_t *)e;
+        if (t[0] != was_there[0] || t[1] != was_there[1])
+            return false; /* not entry points built for this gate */
         low = t < low ? t : low;
         high = t > high ? t : high;
     }
+    low -= 5;
     DWORD was;
-    if (!VirtualProtect(low, (SIZE_T)(high + 5 - low), PAGE_EXECUTE_READWRITE, &was))
+    if (!VirtualProtect(low, (SIZE_T)(high + 2 - low), PAGE_EXECUTE_READWRITE, &was))
         return false;
-    now = on;
-    for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
-        uint8_t *t = THUNKS[r];
-        const uint8_t *to = (const uint8_t *)(on ? INTO[r] : INNER[r]);
-        __atomic_store_n((int32_t *)(t + 1), (int32_t)(to - (t + 5)), __ATOMIC_RELEASE);
+    if (!ways) {
+        for (int r = 0; r < table_view::EXPORT_COUNT; r++) {
+            uint8_t *t = (uint8_t *)INNER[r] - 5;
+            int32_t d = (int32_t)((const uint8_t *)INTO[r] - (t + 5));
+            t[0] = 0xE9;
+            __builtin_memcpy(t + 1, &d, 4);
+        }
+        ways = true;
     }
-    VirtualProtect(low, (SIZE_T)(high + 5 - low), was, &was);
-    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 5 - low));
+    now = on;
+    /* The two bytes in one store. */
+    for (const void *e : INNER) {
+        uint16_t v;
+        __builtin_memcpy(&v, on ? BACK : NOPS, 2);
+        __atomic_store_n((uint16_t *)e, v, __ATOMIC_RELEASE);
+    }
+    VirtualProtect(low, (SIZE_T)(high + 2 - low), was, &was);
+    FlushInstructionCache(GetCurrentProcess(), low, (SIZE_T)(high + 2 - low));
     return true;
 }

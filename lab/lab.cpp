@@ -11,6 +11,7 @@
 #include "lab/lab.h"
 
 #include "device/device.h"
+#include "exports/channel.h"
 #include "lab/call.h"
 #include "lab/clock.h"
 #include "lab/control.h"
@@ -18,6 +19,7 @@
 #include "lab/platform.h"
 #include "lab/publish.h"
 #include "lab/text.h"
+#include "numtext/numtext.h"
 
 extern "C" {
 volatile uint8_t lab_active;
@@ -110,54 +112,92 @@ bool read_text(ArgValue &a, size_t keep)
 
 namespace {
 
-/* The device's answers for a channel it does not have: 777, -777.0 and
-   the integer results of the real-indexed entries widened (777.0), the
-   singles of both, their number texts, and the empty name. */
-bool no_channel(char kind, uint64_t v)
+/* The device's name operation for the channels each operation of ops.h
+   reads: the empty name is its answer for a channel it does not have.
+   Those that read no channel (the title, the description, the parameter
+   texts, eas) have none. */
+typedef const char *(*ChannelName)(int32_t);
+struct ChannelSet {
+    const char *op;
+    ChannelName name;
+};
+// clang-format off
+constexpr ChannelSet CHANNEL_SETS[] = {
+    {"ea", nea},         {"nea", nea},
+    {"ead", nead},       {"nead", nead},       {"eadouble", nead}, {"neadouble", nead},
+    {"ead_single", nead},
+    {"sa", nsa},         {"nsa", nsa},         {"rsa", nsa},
+    {"sad", nsad},       {"nsad", nsad},       {"rsad", nsad},
+    {"sadouble", nsad},  {"nsadouble", nsad},  {"rsadouble", nsad},
+    {"sas", nsad},       {"rsas", nsad},
+    {"eb", neb},         {"neb", neb},         {"ebdouble", neb},  {"nebdouble", neb},
+    {"sb", nsb},         {"nsb", nsb},         {"rsb", nsb},
+    {"sbdouble", nsb},   {"nsbdouble", nsb},   {"rsbdouble", nsb},
+};
+constexpr const char *NO_CHANNEL_OPS[] = {
+    "titre", "detail", "titre_param", "detail_param", "titre_paramdouble", "detail_paramdouble",
+    "eas",
+};
+// clang-format on
+
+constexpr bool same_name(const char *a, const char *b)
 {
-    switch (kind) {
-    case 'i': return (uint32_t)v == (uint32_t)NO_CHANNEL_INT;
-    case 'd': return v == NO_CHANNEL_REAL || v == (NO_CHANNEL_REAL & ~F64_SIGN);
-    case 'f': return (uint32_t)v == 0xC4424000u || (uint32_t)v == 0x44424000u;
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+constexpr ChannelName channel_name_of(const char *op)
+{
+    for (const ChannelSet &c : CHANNEL_SETS)
+        if (same_name(c.op, op))
+            return c.name;
+    return nullptr;
+}
+
+/* Every row's operation is known to read a channel or none. */
+constexpr bool channel_sets_cover()
+{
+    for (const table_view::Export &e : table_view::EXPORTS) {
+        bool none = false;
+        for (const char *op : NO_CHANNEL_OPS)
+            none = none || same_name(op, e.op);
+        if (none == (channel_name_of(e.op) != nullptr))
+            return false;
     }
-    return false;
+    return true;
+}
+static_assert(channel_sets_cover(), "an operation of the export table with no channel set");
+
+template <int... I> struct NameTable {
+    ChannelName n[sizeof...(I)];
+};
+template <int... I> constexpr NameTable<I...> names_of(Rows<I...>)
+{
+    return NameTable<I...>{{channel_name_of(table_view::EXPORTS[I].op)...}};
+}
+constexpr auto CHANNEL_NAMES = names_of(MakeRows<table_view::EXPORT_COUNT>::type{});
+
+/* The call's channel as the device reads it: an integer as given, a
+   double rounded, a text read as a number (its bytes as received: a text
+   not ended within 256 bytes reads as 0.0, as in the DLL). */
+int32_t channel_of(const Record &r)
+{
+    const ArgValue &a = r.args[0];
+    switch (table_view::EXPORTS[r.row].args[0]) {
+    case 'i': return (int32_t)(uint32_t)a.raw;
+    case 'd': return channel_of_f64(a.raw);
+    case 't': return channel_of_f64(NOMBREDECHAINE(a.text, a.length));
+    }
+    return 0;
 }
 
 }   // namespace
 
 bool sentinel(const Record &r)
 {
-    const table_view::Export &e = table_view::EXPORTS[r.row];
-    const Plan &p = PLANS.p[r.row];
-    char kind = e.result;
-    uint64_t v = r.result;
-    if (kind == 'P' || kind == 'Q') {
-        if (!r.result)
-            return false;
-        kind = kind == 'P' ? 'd' : 'f';
-        v = r.pointed;
-    }
-    if (kind == 't') {
-        const char *t = (const char *)(uintptr_t)r.result;
-        if (!t)
-            return false;
-        if (p.name)
-            return !t[0];
-        return same(t, length_of(t), " 7.77000000000000E+002") ||
-               same(t, length_of(t), "-7.77000000000000E+002");
-    }
-    if (!no_channel(kind, v))
-        return false;
-    /* A write answers with the value written: that is no sentinel. */
-    if (p.nargs == 2) {
-        char k = e.args[1];
-        uint64_t w = k == 'p' ? r.args[1].pointed : r.args[1].raw;
-        if (k == 'p')
-            k = 'd';
-        if (k == kind && (kind == 'i' ? (uint32_t)w == (uint32_t)v : w == v))
-            return false;
-    }
-    return true;
+    ChannelName name = CHANNEL_NAMES.n[r.row];
+    return name && !name(channel_of(r))[0];
 }
 
 uint64_t micros()

@@ -11,6 +11,9 @@
 #include "lab/clock.h"
 #include "lab/record.h"
 #include "lab/scan.h"
+#include "numtext/numtext.h"
+
+static_assert(lab::HEAD_BYTES == lab_view::TEXT_BYTES, "the head of a text is what the ring keeps");
 
 namespace lab::publish {
 
@@ -45,63 +48,106 @@ inline void seq_end(uint32_t s)
 inline void outputs(lab_view::State &st)
 {
     st.memosa = MEMOSA;
-    for (int i = 0; i < 4; i++)
-        st.relays[i] = MEMOSB[i];
+    __builtin_memcpy(st.relays, MEMOSB, 4);
     const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
     st.memosad = (uint64_t)d[1] << 32 | d[0];
 }
 
 /* A value in the ring: its kind and bits; what it points at and its text
-   (its first min(length, TEXT_BYTES) bytes) only for the kinds that have
-   them (lab/view.h). */
+   (its first TEXT_BYTES bytes, of which length says how many count) only
+   for the kinds that have them (lab/view.h). */
 __attribute__((always_inline)) inline void value(lab_view::Value &v, char kind, uint64_t bits,
                                                  uint64_t pointed, uint8_t flags, uint16_t length,
                                                  const char *text)
 {
-    v.kind = (uint8_t)kind;
-    v.flags = flags;
-    v.length = length;
+    /* kind, flags and length in one store */
+    uint32_t head = (uint32_t)(uint8_t)kind | (uint32_t)flags << 8 | (uint32_t)length << 16;
+    __builtin_memcpy((char *)&v, &head, 4);
     v.bits = bits;
     if (kind == 'p' || kind == 'P' || kind == 'Q')
         v.pointed = pointed;
-    if (kind == 't') {
-        copy_text(v.text, text, length < lab_view::TEXT_BYTES ? length : lab_view::TEXT_BYTES);
-        if (length > lab_view::TEXT_BYTES)
-            v.flags |= lab_view::VALUE_CUT;
-    }
+    if (kind == 't' && text)
+        copy_head(v.text, text);
+}
+
+/* A text's flags, and whether the ring has only its first bytes. */
+inline uint8_t cut(char kind, uint8_t flags, int length)
+{
+    return kind == 't' && length > lab_view::TEXT_BYTES ? flags | lab_view::VALUE_CUT : flags;
+}
+
+/* A text in the ring, read where it lies: its head, flags and length; the
+   host's (pages: looked at before each new page is read) or the DLL's
+   own.  False for a text not ended within TEXT_MAX bytes. */
+__attribute__((always_inline)) inline bool text_value(lab_view::Value &v, uint64_t address,
+                                                      bool pages)
+{
+    const char *t = (const char *)(uintptr_t)address;
+    int n = 0;
+    bool ended = !t || text_head(t, TEXT_MAX, pages, v.text, n);
+    uint8_t flags = !t ? lab_view::VALUE_NULL : ended ? 0 : lab_view::VALUE_UNENDED;
+    uint32_t head = (uint32_t)'t' | (uint32_t)cut('t', flags, n) << 8 | (uint32_t)n << 16;
+    __builtin_memcpy((char *)&v, &head, 4);
+    v.bits = address;
+    return ended;
+}
+
+/* A number text of the DLL's in the ring: CHAINEDENOMBRE's, 22 or 23
+   characters and its zero in its buffer of CHAINE_MAX bytes, copied
+   whole. */
+static_assert(CHAINE_MAX == lab_view::TEXT_BYTES, "a number text fits the ring whole");
+__attribute__((always_inline)) inline void number_text_value(lab_view::Value &v, uint64_t address)
+{
+    const char *t = (const char *)(uintptr_t)address;
+    copy_head(v.text, t);
+    uint32_t n = v.text[22] ? 23 : 22;
+    uint32_t head = (uint32_t)'t' | n << 16;
+    __builtin_memcpy((char *)&v, &head, 4);
+    v.bits = address;
 }
 
 /* After a call: its numbers, its line in the ring, the outputs after a
-   write, how far the clock has gone. */
+   write, how far the clock has gone.  A text argument not read for the
+   log is read here, straight into the ring: the host's text as it is
+   after the call, which a host does not change during it. */
 __attribute__((always_inline)) inline void call(const Record &r, int row)
 {
     const table_view::Export &e = table_view::EXPORTS[row];
     const Plan &p = PLANS.p[row];
     lab_view::State &st = block->state;
+    lab_view::Call &c = st.ring[(uint32_t)(r.seq - 1) % lab_view::RING];
     uint32_t s;
     seq_begin(s);
-    st.calls_total++;
-    st.calls[row]++;
-    if (__builtin_expect(r.warnings, 0))
-        for (int k = 0; k < lab_view::WARNING_KINDS; k++)
-            st.warnings[k] += r.warnings >> k & 1;
-    lab_view::Call &c = st.ring[(uint32_t)(r.seq - 1) % lab_view::RING];
+    uint8_t warnings = r.warnings;
+#pragma GCC unroll 2
+    for (int i = 0; i < p.nargs; i++) {
+        const ArgValue &a = r.args[i];
+        if (e.args[i] == 't' && !r.texts_read) {
+            if (!text_value(c.args[i], a.raw, true))
+                warnings |= 1 << lab_view::WARNING_TEXT_UNENDED;
+        } else if (e.args[i] == 't') {
+            value(c.args[i], 't', a.raw, 0, cut('t', a.flags, a.length), a.length, a.text);
+        } else { /* no flags or length: the lean way leaves them unset */
+            value(c.args[i], e.args[i], a.raw, a.pointed, 0, 0, nullptr);
+        }
+    }
+    if (e.shape[0] == 'V') /* a number text of the DLL's */
+        number_text_value(c.result, r.result);
+    else if (e.result == 't') /* a name or a description */
+        text_value(c.result, r.result, false);
+    else
+        value(c.result, e.result, r.result, r.pointed, 0, 0, nullptr);
     c.seq = r.seq;
     c.us = r.us;
     c.thread = r.thread;
     c.row = (uint16_t)row;
     c.nargs = (uint8_t)p.nargs;
-    c.warnings = r.warnings;
-    for (int i = 0; i < p.nargs; i++) {
-        const ArgValue &a = r.args[i];
-        value(c.args[i], e.args[i], a.raw, a.pointed, a.flags, a.length, a.text);
-    }
-    const char *t = (const char *)(uintptr_t)r.result;
-    int n = 0;
-    if (e.result == 't' && t)
-        text_length(t, TEXT_MAX, false, n); /* the DLL's own text */
-    value(c.result, e.result, r.result, r.pointed, e.result == 't' && !t ? lab_view::VALUE_NULL : 0,
-          (uint16_t)n, t);
+    c.warnings = warnings;
+    st.calls_total++;
+    st.calls[row]++;
+    if (__builtin_expect(warnings, 0))
+        for (int k = 0; k < lab_view::WARNING_KINDS; k++)
+            st.warnings[k] += warnings >> k & 1;
     if (st.ring_next <= r.seq)
         st.ring_next = r.seq + 1;
     if (p.writes)

@@ -23,23 +23,22 @@ inline constexpr int TEXT_MAX = 256; /* a text argument is looked at this far */
 
 /* An argument: its raw word and what the lab read through it. */
 struct ArgValue {
-    uint64_t raw;     /* i: the integer (low 32 bits); d f: the bits; t p: the address */
-    uint64_t pointed; /* p: the bits of the double pointed at */
-    uint16_t length;  /* t: bytes before the zero (at most TEXT_MAX) */
-    uint8_t flags;    /* lab_view::ValueFlags */
-    char text[TEXT_MAX];
+    uint64_t raw;        /* i: the integer (low 32 bits); d f: the bits; t p: the address */
+    uint64_t pointed;    /* p: the bits of the double pointed at */
+    char text[TEXT_MAX]; /* t: its bytes, word-aligned for the words read into it */
+    uint16_t length;     /* t: bytes before the zero (at most TEXT_MAX) */
+    uint8_t flags;       /* lab_view::ValueFlags */
 };
 
 struct Record {
     /* The win32 gate's fields, at the offsets its assembly uses. */
-    alignas(16) uint8_t fx[512]; /* FXSAVE at entry (logged calls) */
-    const void *target;          /* the entry point's own code */
-    uint32_t words;              /* its stack words */
-    uint32_t fp_result;          /* 'd' or 'f': the result is in ST(0); else 0 */
-    uint32_t eax;                /* EAX after the call */
-    uint32_t popped;             /* bytes the call removed */
-    uint8_t st0[10];             /* ST(0) after the call: its 64, 32 or 80 bits */
-    uint16_t st0_form;           /* which, 8 for its own format; 0 for unread */
+    uint8_t fx[512];    /* FXSAVE at entry (logged calls; the gate aligns it to 16) */
+    const void *target; /* the entry point's own code */
+    uint32_t fp_result; /* 'd' or 'f': the result is in ST(0); else 0 */
+    uint32_t eax;       /* EAX after the call */
+    uint32_t popped;    /* bytes the call removed */
+    uint8_t st0[10];    /* ST(0) after the call: its 64, 32 or 80 bits */
+    uint16_t st0_form;  /* which, 8 for its own format; 0 for unread */
 
     int row;
     bool logged;    /* a call line is written */
@@ -54,21 +53,20 @@ struct Record {
     uint64_t result;  /* i: the integer (low 32 bits); d f: the bits; t P Q: the address */
     uint64_t pointed; /* P: the bits of the double pointed at; Q: of the single */
     ArgValue args[2];
+    bool texts_read; /* the text arguments read into args (for the log) */
 };
 
 // clang-format off
 #define LAB_RECORD_FX        0
 #define LAB_RECORD_TARGET    512
-#define LAB_RECORD_WORDS     516
-#define LAB_RECORD_FP_RESULT 520
-#define LAB_RECORD_EAX       524
-#define LAB_RECORD_POPPED    528
-#define LAB_RECORD_ST0       532
-#define LAB_RECORD_ST0_FORM  542
+#define LAB_RECORD_FP_RESULT 516
+#define LAB_RECORD_EAX       520
+#define LAB_RECORD_POPPED    524
+#define LAB_RECORD_ST0       528
+#define LAB_RECORD_ST0_FORM  538
 // clang-format on
 #if defined(__i386__)
 static_assert(offsetof(Record, target) == LAB_RECORD_TARGET &&
-                  offsetof(Record, words) == LAB_RECORD_WORDS &&
                   offsetof(Record, fp_result) == LAB_RECORD_FP_RESULT &&
                   offsetof(Record, eax) == LAB_RECORD_EAX &&
                   offsetof(Record, popped) == LAB_RECORD_POPPED &&

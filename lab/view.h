@@ -129,7 +129,11 @@ struct State {
     Clock clock;
     uint64_t calls[EXPORT_SLOTS]; /* per row */
     uint64_t warnings[WARNING_KINDS];
-    uint64_t ring_next; /* the seq of the next call: the last is in ring[(ring_next - 1) % RING] */
+    /* One more than the highest seq published: call seq is written to
+       ring[(seq - 1) % RING], so the last is in ring[(ring_next - 2) % RING]
+       (a slot whose seq is not the one it should hold was overwritten, or
+       its call is not published yet). */
+    uint64_t ring_next;
     Call ring[RING];
 };
 
@@ -180,7 +184,12 @@ inline bool view_valid(const Block *b)
 
 /* A consistent copy of the state, or false when the DLL was writing on
    every try (a host calling without pause from several threads, or one
-   stopped inside a call). */
+   stopped inside a call).  A try that finds seq changed before the ring
+   leaves the ring unread: each line a reader reads, the DLL's next write
+   to it waits for, and a reader copying the whole ring at each try cost a
+   host calling without pause 1.05 to 1.15 times its time a call (0.99 to
+   1.03 this way).  A pause between tries (PAUSEs, or a counted loop,
+   growing to 4096) measured worse: 1.4 to 2.4 times. */
 inline bool snapshot(const Block *b, State *out, int tries = 1000)
 {
     for (int t = 0; t < tries; t++) {
@@ -189,7 +198,13 @@ inline bool snapshot(const Block *b, State *out, int tries = 1000)
             continue;
         const volatile char *src = (const volatile char *)&b->state;
         char *dst = (char *)out;
-        for (size_t i = 0; i < sizeof(State); i++)
+        size_t i = 0;
+        for (; i < offsetof(State, ring); i++)
+            dst[i] = src[i];
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) != s0)
+            continue;
+        for (; i < sizeof(State); i++)
             dst[i] = src[i];
         __atomic_thread_fence(__ATOMIC_ACQUIRE);
         if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) == s0)

@@ -7,9 +7,12 @@
  *                between; then two threads in one shared-result entry
  *   careful T N  N careful calls over T threads, some under Pascal's word
  *   clock        the lab's clock through fantomio_lab_clock (checks)
+ *   channels     channel 1 and channels the device lacks, by integer, double,
+ *                pointer and text, under a clock frozen at 00:12:57
  *   loop N       N calls (0: until killed), then unload
  *   load         only the load: "loaded", or "refused" and the error
- *   view         writes the outputs, says "ready", then calls until killed
+ *   view         writes the outputs, passes texts, says "ready", then calls
+ *                until killed
  * Checks print "FAIL ..." and end with "MODE: N passed, N failed".
  */
 #include <stdlib.h>
@@ -299,6 +302,26 @@ void clock_tests(void)
     g_context = "";
 }
 
+/* At 00:12:57 channel 1 of the analog inputs reads 777 seconds, which
+   is no sentinel; channel 9 is one (lab_test.py reads the log). */
+void channels(void)
+{
+    const uint64_t one[2] = {I(1), 0}, nine[2] = {I(9), 0}, one_d[2] = {D(1.0), 0};
+    const uint64_t nine_d[2] = {D(9.0), 0}, one_t[2] = {T("1"), 0}, nine_t[2] = {T("9"), 0};
+    const uint64_t sa5[2] = {I(5), I(777)}, sa0[2] = {I(0), I(777)};
+    CHECK(call_i("ea", one) == 777, "ea(1) at 00:12:57");
+    CHECK(call_i("ea", nine) == 777, "ea(9)");
+    CHECK(call_d("stdeadouble", one_d) == D(777.0), "stdeadouble(1.0) at 00:12:57");
+    CHECK(call_d("stdeadouble", nine_d) == D(-777.0), "stdeadouble(9.0)");
+    CHECK(*(const double *)(uintptr_t)call_i("pstdead", one) == 777.0, "pstdead(1) at 00:12:57");
+    CHECK(!strcmp((const char *)(uintptr_t)call_i("stdeadstr", one_t), " 7.77000000000000E+002"),
+          "stdeadstr(\"1\") at 00:12:57");
+    CHECK(!strcmp((const char *)(uintptr_t)call_i("stdeadstr", nine_t), "-7.77000000000000E+002"),
+          "stdeadstr(\"9\")");
+    CHECK(call_i("stdsa", sa5) == 777, "stdsa(5, 777)");
+    CHECK(call_i("stdsa", sa0) == 777, "stdsa(0, 777)");
+}
+
 /* ---- Processes ------------------------------------------------------------ */
 
 void loop(int n)
@@ -315,6 +338,15 @@ void view(void)
     call_named(dll, "stdsa", sa);
     call_named(dll, "stdsad", sad);
     call_named(dll, "stdsb", sb);
+    /* Texts in the ring: short, longer than its 24 bytes, null, unended. */
+    static char unended[301];
+    memset(unended, '1', 300);
+    const uint64_t three[2] = {T("3"), 0}, nine[2] = {T("9"), T("0.125, and then some more bytes")};
+    const uint64_t null[2] = {T(nullptr), 0}, long_t[2] = {T(unended), 0};
+    call_named(dll, "stdeadstr", three);
+    call_named(dll, "_csadstr", nine);
+    call_named(dll, "stdeadstr", null);
+    call_named(dll, "stdneadstr", long_t);
     printf("ready %lu\n", GetCurrentProcessId());
     fflush(stdout);
     const uint64_t c2[2] = {I(2), 0};
@@ -348,13 +380,16 @@ int main(int argc, char **argv)
         careful(atoi(argv[2]), atoi(argv[3]));
     else if (!strcmp(mode, "clock"))
         clock_tests();
+    else if (!strcmp(mode, "channels"))
+        channels();
     else if (!strcmp(mode, "loop") && argc == 3)
         loop(atoi(argv[2]));
     else if (!strcmp(mode, "view"))
         view();
     else {
-        fprintf(stderr,
-                "usage: fantomio-lab-host known|careless|careful T N|clock|loop N|load|view\n");
+        fprintf(
+            stderr,
+            "usage: fantomio-lab-host known|careless|careful T N|clock|channels|loop N|load|view\n");
         return 2;
     }
     FreeLibrary(dll);

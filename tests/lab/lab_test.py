@@ -12,6 +12,9 @@ needs, their logs read line by line as JSON.
   control word, give no warning, logged and unlogged (with the view on).
 - clock: the host's own checks of the clock and its commands, and a step
   setting from the environment.
+- channels: a sentinel is a call on a channel the device lacks, by
+  integer, double, pointer and text: at 00:12:57 channel 1 reads 777
+  and is none.
 - killed: a host killed in mid-run leaves a log whose every line parses.
 - two processes writing one log: two runs, every line whole, each
   process's calls numbered 1 to N with none lost.
@@ -252,6 +255,20 @@ def test_clock():
                 f"clock: the refused command's line {controls[-1:]}")
 
 
+def test_channels():
+    log = fresh("channels.jsonl")
+    r = run("channels", {"FANTOMIO_LOG": win(log), "FANTOMIO_CLOCK": "frozen:2026-12-25T00:12:57"})
+    host_checks(r, "channels")
+    lines = read_log(log)
+    got = [(l["export"], l.get("sentinel", False)) for l in calls(lines)]
+    want = [("ea", False), ("ea", True), ("stdeadouble", False), ("stdeadouble", True),
+            ("pstdead", False), ("stdeadstr", False), ("stdeadstr", True), ("stdsa", True),
+            ("stdsa", False)]
+    tally.check(got == want, f"channels: sentinels {got}, expected {want}")
+    tally.check(lines[-1].get("sentinels") == {"ea": 1, "stdeadouble": 1, "stdeadstr": 1,
+                                               "stdsa": 1}, f"channels: the summary {lines[-1]}")
+
+
 # ---- processes -------------------------------------------------------------------------
 
 def test_killed():
@@ -373,7 +390,7 @@ def test_view():
 
 def main():
     os.makedirs(WORK, exist_ok=True)
-    for test in (test_known, test_careless, test_careful, test_clock, test_killed,
+    for test in (test_known, test_careless, test_careful, test_clock, test_channels, test_killed,
                  test_two_processes, test_refused, test_view):
         test()
     return tally.done()

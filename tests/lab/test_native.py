@@ -8,6 +8,8 @@ process of its own, since the settings are read at load:
   functions' lines, a new log by fantomio_lab_log, the summary;
 - the clock from the environment (step:) and through fantomio_lab_clock;
 - the cap, and an unended text's warning;
+- sentinels by channel: at 00:12:57 channel 1 reads 777, and is no
+  sentinel; a channel the device lacks is one, whatever the answer;
 - a bad setting: the reason on standard error and in the status, every
   lab feature off (no log though FANTOMIO_LOG is set), and the control
   functions answer with the reason.
@@ -50,6 +52,12 @@ def load():
     lib._csadstr.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
     lib._ceadstr.restype = ctypes.c_char_p
     lib._ceadstr.argtypes = [ctypes.c_char_p]
+    lib._cea.argtypes = [ctypes.c_int32]
+    lib._ceadouble.restype = ctypes.c_double
+    lib._ceadouble.argtypes = [ctypes.c_double]
+    lib._cnea.restype = ctypes.c_char_p
+    lib._cnea.argtypes = [ctypes.c_int32]
+    lib._ctitre.restype = ctypes.c_char_p
     return lib
 
 
@@ -71,6 +79,11 @@ def child(case, log2):
         out["unended"] = lib._ceadstr(b"7" * 300).decode()
         out["end"] = lib.fantomio_lab_log(b"").decode()
         lib._cead(3)
+    elif case == "channels":
+        out["values"] = [lib._cea(1), lib._cea(9), lib._ceadouble(1.0), lib._ceadouble(8.6),
+                         lib._ceadstr(b"1").decode(), lib._ceadstr(b"9").decode(),
+                         lib._ceadstr(b"1" * 300).decode(), lib._csa(5, 777), lib._csa(0, 777),
+                         lib._cnea(9).decode(), lib._ctitre().decode()]
     elif case == "many":
         for _ in range(2000):
             lib._cead(3)
@@ -173,6 +186,24 @@ def main():
     if len(second) > 2:
         tally.check(second[2].get("warning", [{}])[0].get("kind") == "text_unended" and
                     second[2]["args"][0]["length"] == 256, f"the unended text: {second[2]}")
+
+    # Sentinels by the channel, not the value: at 00:12:57 channel 1 of the
+    # analog inputs reads 777 (777.0, its text), and the device has it.
+    log = fresh("channels.jsonl")
+    out, err = run("channels",
+                   {"FANTOMIO_LOG": log, "FANTOMIO_CLOCK": "frozen:2026-12-25T00:12:57"})
+    s777, m777 = " 7.77000000000000E+002", "-7.77000000000000E+002"
+    tally.check(out.get("values") == [777, 777, 777.0, -777.0, s777, m777, " 5.70000000000000E+001",
+                                      777, 777, "", "Appareil fictif"],
+                f"the channels' values: {out}")
+    got = [(l["export"], l.get("sentinel", False)) for l in lines_of(log) if l["type"] == "call"]
+    want = [("_cea", False), ("_cea", True), ("_ceadouble", False), ("_ceadouble", True),
+            ("_ceadstr", False), ("_ceadstr", True), ("_ceadstr", False), ("_csa", True),
+            ("_csa", False), ("_cnea", True), ("_ctitre", False)]
+    tally.check(got == want, f"sentinels by channel: {got}, expected {want}")
+    summary = lines_of(log)[-1]
+    tally.check(summary.get("sentinels") == {"_cea": 1, "_ceadouble": 1, "_ceadstr": 1, "_csa": 1,
+                                             "_cnea": 1}, f"the summary's sentinels: {summary}")
 
     log = fresh("capped.jsonl")
     out, err = run("many", {"FANTOMIO_LOG": log, "FANTOMIO_LOG_MAX": "8k"})

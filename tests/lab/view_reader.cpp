@@ -1,9 +1,9 @@
 /*
  * fantomio-lab-reader.exe PID: a second process that reads a running lab
  * DLL's outside view with lab/view.h alone, as attach does.  The host
- * (fantomio-lab-host view) wrote sa(0, 1234), sad(0, 2.5) and sb(2, 1) and
- * goes on calling stdead(2); this checks that the view shows those outputs
- * and the calls, freezes the clock and sees the host's readings stop,
+ * (fantomio-lab-host view) wrote sa(0, 1234), sad(0, 2.5) and sb(2, 1),
+ * passed texts (short, long, null, unended) and goes on calling stdead(2);
+ * this checks that the view shows those outputs and the calls, freezes the clock and sees the host's readings stop,
  * then resets the outputs.  "reader: N passed, N failed".
  */
 #include <windows.h>
@@ -123,6 +123,33 @@ int main(int argc, char **argv)
           b->names[first.row]);
     CHECK(st.clock.kind == 0 && !strcmp(st.clock.setting, "system"), "the clock: %s",
           st.clock.setting);
+    for (int k = 3; k < 7; k++)
+        CHECK(st.ring[k].seq == (uint64_t)k + 1, "ring slot %d holds call %llu", k,
+              (unsigned long long)st.ring[k].seq);
+    const lab_view::Call &three = st.ring[3], &nine = st.ring[4], &null = st.ring[5],
+                         &unended = st.ring[6];
+    CHECK(three.args[0].kind == 't' && three.args[0].length == 1 && !three.args[0].flags &&
+              !memcmp(three.args[0].text, "3", 1) && three.result.kind == 't' &&
+              three.result.length == 22 && !three.result.flags &&
+              !memcmp(three.result.text, " 3.33330000000000E+002", 22) && !three.warnings,
+          "stdeadstr(\"3\") in the ring");
+    CHECK(nine.nargs == 2 && nine.args[0].length == 1 && !memcmp(nine.args[0].text, "9", 1) &&
+              nine.args[1].length == 31 && nine.args[1].flags == lab_view::VALUE_CUT &&
+              !memcmp(nine.args[1].text, "0.125, and then some mor", 24) &&
+              nine.result.length == 22 && !memcmp(nine.result.text, "-7.77000000000000E+002", 22),
+          "_csadstr(\"9\", a text of 31 bytes) in the ring");
+    CHECK(null.args[0].flags == lab_view::VALUE_NULL && null.args[0].length == 0 &&
+              null.args[0].bits == 0 && null.result.length == 22,
+          "stdeadstr(NULL) in the ring");
+    CHECK(unended.args[0].flags == (lab_view::VALUE_UNENDED | lab_view::VALUE_CUT) &&
+              unended.args[0].length == 256 && !memcmp(unended.args[0].text, "111111111111", 12) &&
+              unended.warnings == 1 << lab_view::WARNING_TEXT_UNENDED &&
+              unended.result.length == 16 && !memcmp(unended.result.text, "seconde dans min", 16),
+          "stdneadstr(an unended text) in the ring: flags %u, length %u, warnings %u",
+          unended.args[0].flags, unended.args[0].length, unended.warnings);
+    CHECK(st.warnings[lab_view::WARNING_TEXT_UNENDED] == 1 && st.warnings[0] == 0,
+          "the view's warnings: %llu unended texts",
+          (unsigned long long)st.warnings[lab_view::WARNING_TEXT_UNENDED]);
 
     /* Freeze: the host's readings stop. */
     command(b, lab_view::COMMAND_CLOCK, "freeze");
