@@ -750,8 +750,8 @@ static inline f64 read_host_text(const char *z, X87Stack st)
  * copy by the reader.
  */
 /* Measured slower: the text parsed as it is read, each byte copied as it
-   is taken (the device's 22-character NaN texts through a name entry
-   point: 13.0 ns against 8.0, though 19 digits took 25.4 against 26.4). */
+   is taken (a name entry point on the device's 22-character NaN texts:
+   14.5 ns against 9.7, though 19 digits took 26.5 against 30.7). */
 enum { CHANNEL_DIGITS = 14, EXP_CHANNEL_CAP = 100000 };
 
 /* The whole number c as a double: its channel is c's. */
