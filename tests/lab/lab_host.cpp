@@ -14,7 +14,8 @@
  *   view         writes the outputs, passes texts, says "ready", then calls
  *                until killed
  *   busy N       writes the outputs, says "ready", then calls stdea(N) back
- *                to back, without pause, until killed (at most a minute)
+ *                to back, without pause, until killed (at most a minute);
+ *                N = -1: stdsa(0, i) for i = 0, 1, ... instead
  * Checks print "FAIL ..." and end with "MODE: N passed, N failed".
  */
 #include <stdlib.h>
@@ -358,8 +359,8 @@ void view(void)
     }
 }
 
-/* A host that never pauses: a measurement loop, or one busy-waiting on
-   the clock (repeat until ea(0) <> last). */
+/* A host that never pauses: a measurement loop, one busy-waiting on the
+   clock (repeat until ea(0) <> last), or one sweeping the analog output. */
 void busy(int channel)
 {
     const uint64_t sa[2] = {I(0), I(1234)}, sad[2] = {I(0), D(2.5)}, sb[2] = {I(2), I(1)};
@@ -367,13 +368,15 @@ void busy(int channel)
     call_named(dll, "stdsad", sad);
     call_named(dll, "stdsb", sb);
     typedef int(__stdcall * Read)(int);
-    Read stdea = (Read)GetProcAddress(dll, "stdea");
+    typedef int(__stdcall * Write)(int, int);
+    Read stdea = (Read)(void *)GetProcAddress(dll, "stdea");
+    Write stdsa = (Write)(void *)GetProcAddress(dll, "stdsa");
     printf("ready %lu\n", GetCurrentProcessId());
     fflush(stdout);
     volatile int sink = 0;
     for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 60000;)
         for (int i = 0; i < 100000; i++)
-            sink = stdea(channel);
+            sink = channel < 0 ? stdsa(0, i) : stdea(channel);
     (void)sink;
 }
 

@@ -24,7 +24,8 @@ needs, their logs read line by line as JSON.
 - view: a second process (fantomio-lab-reader, lab/view.h alone) sees the
   outputs the host wrote, freezes its clock and resets its outputs.
 - busy: against a host that calls without pause (a clock input under a
-  step: clock, which each reading moves, and a cheap input), the reader
+  step: clock, which each reading moves, a cheap input, and a new value
+  of the analog output at each call), the reader
   and the probe's attach get a consistent state at each snapshot.
 
 usage: lab_test.py HOST READER PROBE LAB_DLL KNOWN_LOG WORK [--write-known]
@@ -392,7 +393,7 @@ def test_view():
 
 
 BUSY = (("stdea(0) under a step: clock", 0, {"FANTOMIO_CLOCK": "step:2026-12-25T10:00:00,1ms"}),
-        ("stdea(2)", 2, {}))
+        ("stdea(2)", 2, {}), ("stdsa(0, i)", -1, {}))
 
 
 def test_busy():
@@ -413,9 +414,9 @@ def test_busy():
             r = subprocess.run(["wine", PROBE, "attach", pid, "--count", "1", "--format", "json"],
                                capture_output=True, text=True, errors="replace", timeout=120,
                                env=env_of({}))
-            s = json.loads(r.stdout) if r.returncode == 0 else {}
-            tally.check(s.get("outputs", {}).get("memosa") == 1234 and
-                        s["outputs"]["relays"] == [0, 0, 1, 0],
+            out = json.loads(r.stdout)["outputs"] if r.returncode == 0 else {}
+            tally.check((channel < 0 or out.get("memosa") == 1234) and
+                        out.get("relays") == [0, 0, 1, 0],
                         f"busy {what}: attach: exit {r.returncode}\n{r.stdout[-2000:]}{r.stderr[-1000:]}")
         finally:
             p.kill()
