@@ -167,7 +167,7 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
         for (int k = 0; k < lab_view::WARNING_KINDS; k++)
             if (warnings >> k & 1)
                 count64(st.warnings[k], 1);
-    if (st.ring_next <= r.seq)
+    if (__builtin_expect(st.ring_next <= r.seq, 1))
         put64(st.ring_next, r.seq + 1);
     if (p.writes)
         outputs_written(st);
