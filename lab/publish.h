@@ -53,19 +53,16 @@ inline void outputs(lab_view::State &st)
     const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
     st.memosad = (uint64_t)d[1] << 32 | d[0];
 }
-/* After a write: the outputs, under the lock if they changed. */
+/* After a write, which changes one output: each output whole, without
+   the lock (lab/view.h). */
 inline void outputs_written(lab_view::State &st)
 {
-    uint32_t relays, was;
+    uint32_t relays;
     __builtin_memcpy(&relays, MEMOSB, 4);
-    __builtin_memcpy(&was, st.relays, 4);
     const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
-    if (st.memosa == MEMOSA && was == relays && st.memosad == ((uint64_t)d[1] << 32 | d[0]))
-        return;
-    uint32_t s;
-    seq_begin(s);
-    outputs(st);
-    seq_end(s);
+    *(volatile uint32_t *)&st.memosa = MEMOSA;
+    *(volatile uint32_t *)st.relays = relays;
+    put64(st.memosad, (uint64_t)d[1] << 32 | d[0]);
 }
 
 /* A value in the ring: its kind and bits; what it points at and its text

@@ -14,14 +14,15 @@
  *
  * Consistency, without the DLL ever waiting for a reader, however often
  * its host calls (snapshot()):
- * - the device, which a reader must see whole (the outputs in both views,
- *   the relays, the clock's setting), is written under a sequence lock,
- *   taken only when it changes (a write that changes an output, a
- *   command): the DLL makes seq odd, writes, and makes it even again; a
- *   reader keeps its copy when seq was the same even number before and
- *   after it;
+ * - the device, which a reader must see whole: the clock's setting is
+ *   written under a sequence lock, taken only when it changes (a command,
+ *   which may change the outputs too: reset): the DLL makes seq odd,
+ *   writes, and makes it even again; a reader keeps its copy when seq was
+ *   the same even number before and after it.  A host's write changes one
+ *   output, written without the lock: MEMOSA and the relays each one
+ *   word, MEMOSAD a whole 64-bit value as below;
  * - the counters (calls, warnings, ring_next, the clock's readings and the
- *   reading reached) are written without a lock, each a whole 64-bit
+ *   reading reached) are written without the lock, each a whole 64-bit
  *   value: the DLL changes a low half alone, or both halves at once
  *   (CMPXCHG8B) when the high half changes, so that a reader of 32 bits
  *   reads high, low, high, and keeps the pair when both highs agree
@@ -140,7 +141,7 @@ struct Clock {
 };
 
 /* What a snapshot gives; in the block, the device (memosa to clock) is
-   under the sequence lock, the rest as the header says. */
+   read under the sequence lock, each field as the header says. */
 struct State {
     uint64_t calls_total;
     /* Output memory, as after the DLL's last call. */
@@ -226,8 +227,8 @@ inline uint64_t call_seq(const Call *c)
 inline constexpr size_t DEVICE_AT = offsetof(State, memosa), DEVICE_END = offsetof(State, calls);
 
 /* A consistent copy of the state, or false when the device changed on
-   every try (a host writing new outputs without pause, or one stopped
-   inside a write).  The device is copied under its lock; then the
+   every try (commands without pause, or a host stopped inside one).  The
+   device is copied under its lock, each output whole; then the
    counters, each whole; then the ring, newest call first, each call kept
    only when whole (else its seq is 0 in the copy). */
 inline bool snapshot(const Block *b, State *out, int tries = 1000)
@@ -240,6 +241,10 @@ inline bool snapshot(const Block *b, State *out, int tries = 1000)
             continue;
         __builtin_memcpy((char *)out + DEVICE_AT, (const char *)&st + DEVICE_AT,
                          DEVICE_END - DEVICE_AT);
+        out->memosa = *(const volatile uint32_t *)&st.memosa;
+        uint32_t relays = *(const volatile uint32_t *)st.relays;
+        __builtin_memcpy(out->relays, &relays, 4);
+        out->memosad = read64(&st.memosad);
         out->clock.readings = read64(&st.clock.readings);
         out->clock.reached = (int64_t)read64((const uint64_t *)&st.clock.reached);
         __atomic_thread_fence(__ATOMIC_ACQUIRE);

@@ -541,7 +541,7 @@ def _call_seq(address):
 def read_state(base, tries=1000):
     """The bytes of the State of the view mapped at address base, read as
     lab/view.h's snapshot() reads them: the device under its sequence lock,
-    each counter whole, each call of the ring kept only when whole (else
+    each output and counter whole, each call of the ring kept only when whole (else
     its seq is 0); None when the device changed on every try."""
     seq = _ctypes.c_uint32.from_address(base + View._SEQ)
     state = base + View._STATE
@@ -549,15 +549,16 @@ def read_state(base, tries=1000):
         s0 = seq.value
         if s0 & 1:
             continue
-        device = _ctypes.string_at(state + 8, 128)
-        clock = _struct.pack("<QQ", _read64(state + 56), _read64(state + 64))
+        device = bytearray(_ctypes.string_at(state + 8, 128))
+        words = (_ctypes.c_uint32 * 2).from_address(state + 8)
+        _struct.pack_into("<IIQ", device, 0, words[0], words[1], _read64(state + 16))
+        _struct.pack_into("<QQ", device, 48, _read64(state + 56), _read64(state + 64))
         if seq.value == s0:
             break
     else:
         return None
     data = bytearray(View._COMMAND - View._STATE)
     data[8:136] = device
-    data[56:72] = clock
     ring_at = 176 + 8 * View._SLOTS
     for at in [0] + list(range(136, ring_at, 8)):
         _struct.pack_into("<Q", data, at, _read64(state + at))
