@@ -158,7 +158,6 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     cs[0] = (uint32_t)r.seq;
     cs[1] = (uint32_t)(r.seq >> 32);
-    count64(st.calls_total, 1);
     count64(st.calls[row], 1);
     if (__builtin_expect(warnings, 0))
         for (int k = 0; k < lab_view::WARNING_KINDS; k++)

@@ -33,8 +33,9 @@
  *   call whose seq, read high half first, is the one the slot should hold
  *   before and after its copy.
  * A snapshot's counters and ring are each whole, but read one after the
- * other as the host goes on calling: calls_total may be a few calls
- * ahead of or behind the ring and the counts per export.
+ * other as the host goes on calling: the ring may be a few calls ahead of
+ * or behind the counts per export, whose sum is the snapshot's
+ * calls_total (the DLL writes no total).
  *
  * Commands: a reader takes the command slot (Command.owner from 0 to its
  * pid, by an interlocked compare-exchange), writes the command, then
@@ -143,7 +144,7 @@ struct Clock {
 /* What a snapshot gives; in the block, the device (memosa to clock) is
    read under the sequence lock, each field as the header says. */
 struct State {
-    uint64_t calls_total;
+    uint64_t calls_total; /* a snapshot's sum of calls[]; 0 in the block */
     /* Output memory, as after the DLL's last call. */
     uint32_t memosa; /* the analog output, integer view (0 to 65535) */
     uint8_t relays[4];
@@ -252,9 +253,9 @@ inline bool snapshot(const Block *b, State *out, int tries = 1000)
     }
     if (!whole)
         return false;
-    out->calls_total = read64(&st.calls_total);
+    out->calls_total = 0;
     for (int r = 0; r < EXPORT_SLOTS; r++)
-        out->calls[r] = read64(&st.calls[r]);
+        out->calls_total += out->calls[r] = read64(&st.calls[r]);
     for (int k = 0; k < WARNING_KINDS; k++)
         out->warnings[k] = read64(&st.warnings[k]);
     uint64_t next = read64(&st.ring_next);

@@ -541,7 +541,7 @@ def _call_seq(address):
 def read_state(base, tries=1000):
     """The bytes of the State of the view mapped at address base, read as
     lab/view.h's snapshot() reads them: the device under its sequence lock,
-    each output and counter whole, each call of the ring kept only when whole (else
+    each output and counter whole, calls_total their sum, each call of the ring kept only when whole (else
     its seq is 0); None when the device changed on every try."""
     seq = _ctypes.c_uint32.from_address(base + View._SEQ)
     state = base + View._STATE
@@ -560,8 +560,9 @@ def read_state(base, tries=1000):
     data = bytearray(View._COMMAND - View._STATE)
     data[8:136] = device
     ring_at = 176 + 8 * View._SLOTS
-    for at in [0] + list(range(136, ring_at, 8)):
+    for at in range(136, ring_at, 8):
         _struct.pack_into("<Q", data, at, _read64(state + at))
+    _struct.pack_into("<Q", data, 0, sum(_struct.unpack_from(f"<{View._SLOTS}Q", data, 136)))
     ring_next = _struct.unpack_from("<Q", data, ring_at - 8)[0]
     for q in range(ring_next - 1, max(0, ring_next - 1 - View._RING), -1):
         at = ring_at + 168 * ((q - 1) % View._RING)
