@@ -30,7 +30,9 @@
  * after the host's word changes, 120 ns against 50 for some entry points
  * with 0.2 ms batches.)  The
  * environment variable FANTOMIO_BENCH_SWEEP names the parts to take
- * ("texts", "entries", "exponents", separated by anything; all when unset).
+ * ("texts", "entries", "exponents", separated by anything; all when unset),
+ * and FANTOMIO_BENCH_ENTRIES the entry points of "entries" (their names,
+ * separated by commas; all when unset).
  */
 #ifndef FANTOMIO_BENCH_SWEEP_TEXTS_H
 #define FANTOMIO_BENCH_SWEEP_TEXTS_H
@@ -381,9 +383,17 @@ static void sweep_texts(HMODULE dll, HMODULE emp)
        1.0 up to 255. */
     section = "sweep: text entry points by their texts";
     static const int ENTRY_LENGTHS[] = {1, 2, 4, 8, 15, 19, 31, 64, 128, 250};
+    const char *entries = getenv("FANTOMIO_BENCH_ENTRIES");
     for (const EntryCase &e : ENTRIES) {
         if (!taken("entries"))
             break;
+        if (entries) {
+            char name[32];
+            snprintf(name, sizeof name, ",%s,", e.name);
+            std::string list = std::string(",") + entries + ",";
+            if (!strstr(list.c_str(), name))
+                continue;
+        }
         const char *shorter = name_of("%s, texts of up to 32 characters", e.name);
         const char *longer = name_of("%s, texts of 33 to 255 characters", e.name);
         auto add = [&](const TextClass *t, const char *what) {

@@ -3,7 +3,10 @@
  * each text argument read as a number (the first before the second), the
  * real-indexed operation, and a value written as number text into the
  * entry point's own buffer.  The whole call runs inside one x87_run(), so
- * that the host's x87 stack is looked at once.
+ * that the host's x87 stack is looked at once.  An argument that the
+ * operation rounds to a whole number (a channel, a relay's state) is read
+ * for that alone (channel_number_of_text()); sadouble's value is read in
+ * full.
  */
 #ifndef FANTOMIO_EXPORTS_TEXTS_H
 #define FANTOMIO_EXPORTS_TEXTS_H
@@ -23,14 +26,18 @@ template <auto O> void value_job(void *arg)
 {
     Call *c = (Call *)arg;
     f64 slot;
-    CHAINEDENOMBRE_X87(f64_of_double(O(NOMBREDUTEXTE_X87(c->x), slot)), c->buf);
+    CHAINEDENOMBRE_X87(f64_of_double(O(channel_number_of_text_x87(c->x), slot)), c->buf);
 }
+
+/* Whether O's second argument is a relay's state, rounded as a channel,
+   or a value written as it is. */
+template <auto O> constexpr bool second_is_whole = O == op::sbdouble;
 
 template <auto O> void values_job(void *arg)
 {
     Call *c = (Call *)arg;
-    f64 a = NOMBREDUTEXTE_X87(c->x);
-    f64 b = NOMBREDUTEXTE_X87(c->y);
+    f64 a = channel_number_of_text_x87(c->x);
+    f64 b = second_is_whole<O> ? channel_number_of_text_x87(c->y) : NOMBREDUTEXTE_X87(c->y);
     CHAINEDENOMBRE_X87(f64_of_double(O(a, b)), c->buf);
 }
 
@@ -51,7 +58,10 @@ template <auto O> inline const char *value_of_texts(const char *x, const char *y
 }
 
 /* A name, of a channel read from text. */
-template <auto O> inline const char *name_of_text(const char *x) { return O(NOMBREDUTEXTE(x)); }
+template <auto O> inline const char *name_of_text(const char *x)
+{
+    return O(channel_number_of_text(x));
+}
 
 }   // namespace texts
 

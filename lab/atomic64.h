@@ -30,6 +30,28 @@ static inline void store64(volatile uint64_t *p, uint64_t v)
         old = seen;
 }
 
+/* A 64-bit field that readers of 32 bits read without a lock, high half,
+   low half, high half again (lab_view::read64()): its low half alone when
+   the high half stays, else both at once, so that it never holds a value
+   that is half one and half another. */
+static inline void put64(uint64_t &at, uint64_t v)
+{
+    volatile uint32_t *w = (volatile uint32_t *)&at;
+    if (__builtin_expect(w[1] == (uint32_t)(v >> 32), 1))
+        w[0] = (uint32_t)v;
+    else
+        store64((volatile uint64_t *)&at, v);
+}
+static inline void count64(uint64_t &at, uint32_t d)
+{
+    volatile uint32_t *w = (volatile uint32_t *)&at;
+    uint32_t low = w[0] + d;
+    if (__builtin_expect(low >= d, 1))
+        w[0] = low;
+    else /* a carry into the high half */
+        add64((volatile uint64_t *)&at, d);
+}
+
 }   // namespace lab
 
 #endif

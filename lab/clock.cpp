@@ -122,8 +122,8 @@ void clock_publish(lab_view::Clock &out)
 void clock_progress(lab_view::Clock &out)
 {
     const Slot &c = *current;
-    out.readings = c.readings;
-    out.reached = c.reached;
+    put64(out.readings, c.readings);
+    put64(*(uint64_t *)&out.reached, (uint64_t)c.reached);
 }
 
 }   // namespace lab

@@ -1,8 +1,6 @@
 /*
- * The outside view's writer.  Everything a call changes is written
- * between the two stores of the sequence lock; a writer makes the number
- * odd from the value it read and even after, so that writers on two
- * threads at once (a careless host) still leave it even.
+ * The outside view's writer: the block made at load, the device written
+ * under its sequence lock after a command (lab/view.h, Consistency).
  */
 #include "lab/publish.h"
 

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "device/device.h"
+#include "lab/atomic64.h"
 #include "lab/clock.h"
 #include "lab/record.h"
 #include "lab/scan.h"
@@ -29,9 +30,9 @@ inline void commands()
     if (__builtin_expect(block->command.request != block->command.done, 0))
         apply_command();
 }
-/* The sequence lock: a writer makes the number odd from the value it
-   read and even after, so that writers on two threads at once (a careless
-   host) still leave it even. */
+/* The device's sequence lock: a writer makes the number odd from the
+   value it read and even after, so that writers on two threads at once
+   (a careless host) still leave it even. */
 inline void seq_begin(uint32_t &s)
 {
     s = block->seq | 1;
@@ -51,6 +52,17 @@ inline void outputs(lab_view::State &st)
     __builtin_memcpy(st.relays, MEMOSB, 4);
     const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
     st.memosad = (uint64_t)d[1] << 32 | d[0];
+}
+/* After a write, which changes one output: each output whole, without
+   the lock (lab/view.h). */
+inline void outputs_written(lab_view::State &st)
+{
+    uint32_t relays;
+    __builtin_memcpy(&relays, MEMOSB, 4);
+    const volatile uint32_t *d = (const volatile uint32_t *)&MEMOSAD;
+    *(volatile uint32_t *)&st.memosa = MEMOSA;
+    *(volatile uint32_t *)st.relays = relays;
+    put64(st.memosad, (uint64_t)d[1] << 32 | d[0]);
 }
 
 /* A value in the ring: its kind and bits; what it points at and its text
@@ -106,7 +118,7 @@ __attribute__((always_inline)) inline void number_text_value(lab_view::Value &v,
     v.bits = address;
 }
 
-/* After a call: its numbers, its line in the ring, the outputs after a
+/* After a call: its line in the ring, its numbers, the outputs after a
    write, how far the clock has gone.  A text argument not read for the
    log is read here, straight into the ring: the host's text as it is
    after the call, which a host does not change during it. */
@@ -116,8 +128,9 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
     const Plan &p = PLANS.p[row];
     lab_view::State &st = block->state;
     lab_view::Call &c = st.ring[(uint32_t)(r.seq - 1) % lab_view::RING];
-    uint32_t s;
-    seq_begin(s);
+    volatile uint32_t *cs = (volatile uint32_t *)&c.seq;
+    cs[1] = ~0u; /* being written */
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     uint8_t warnings = r.warnings;
 #pragma GCC unroll 2
     for (int i = 0; i < p.nargs; i++) {
@@ -137,24 +150,25 @@ __attribute__((always_inline)) inline void call(const Record &r, int row)
         text_value(c.result, r.result, false);
     else
         value(c.result, e.result, r.result, r.pointed, 0, 0, nullptr);
-    c.seq = r.seq;
     c.us = r.us;
     c.thread = r.thread;
     c.row = (uint16_t)row;
     c.nargs = (uint8_t)p.nargs;
     c.warnings = warnings;
-    st.calls_total++;
-    st.calls[row]++;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    cs[0] = (uint32_t)r.seq;
+    cs[1] = (uint32_t)(r.seq >> 32);
+    count64(st.calls[row], 1);
     if (__builtin_expect(warnings, 0))
         for (int k = 0; k < lab_view::WARNING_KINDS; k++)
-            st.warnings[k] += warnings >> k & 1;
-    if (st.ring_next <= r.seq)
-        st.ring_next = r.seq + 1;
+            if (warnings >> k & 1)
+                count64(st.warnings[k], 1);
+    if (__builtin_expect(st.ring_next <= r.seq, 1))
+        put64(st.ring_next, r.seq + 1);
     if (p.writes)
-        outputs(st);
+        outputs_written(st);
     if (clock_on)
         clock_progress(st.clock);
-    seq_end(s);
 }
 
 /* After a change of the clock or of the outputs made by a command. */

@@ -12,10 +12,30 @@
  * same for readers of 32 and 64 bits; a reader checks magic, version and
  * size before anything else.
  *
- * Consistency: everything in State is written under a sequence lock.  The
- * DLL makes seq odd, writes, and makes it even again; a reader copies
- * State between two reads of seq and keeps the copy when both reads are
- * the same even number (snapshot()).  The DLL never waits for a reader.
+ * Consistency, without the DLL ever waiting for a reader, however often
+ * its host calls (snapshot()):
+ * - the device, which a reader must see whole: the clock's setting is
+ *   written under a sequence lock, taken only when it changes (a command,
+ *   which may change the outputs too: reset): the DLL makes seq odd,
+ *   writes, and makes it even again; a reader keeps its copy when seq was
+ *   the same even number before and after it.  A host's write changes one
+ *   output, written without the lock: MEMOSA and the relays each one
+ *   word, MEMOSAD a whole 64-bit value as below;
+ * - the counters (calls, warnings, ring_next, the clock's readings and the
+ *   reading reached) are written without the lock, each a whole 64-bit
+ *   value: the DLL changes a low half alone, or both halves at once
+ *   (CMPXCHG8B) when the high half changes, so that a reader of 32 bits
+ *   reads high, low, high, and keeps the pair when both highs agree
+ *   (read64());
+ * - each call in the ring has its own check, its seq: the DLL sets the
+ *   high half of seq to all ones before it writes the call, and the low
+ *   half then the high half of the call's seq after; a reader keeps a
+ *   call whose seq, read high half first, is the one the slot should hold
+ *   before and after its copy.
+ * A snapshot's counters and ring are each whole, but read one after the
+ * other as the host goes on calling: the ring may be a few calls ahead of
+ * or behind the counts per export, whose sum is the snapshot's
+ * calls_total (the DLL writes no total).
  *
  * Commands: a reader takes the command slot (Command.owner from 0 to its
  * pid, by an interlocked compare-exchange), writes the command, then
@@ -34,7 +54,7 @@
 namespace lab_view {
 
 inline constexpr char MAGIC[8] = {'F', 'A', 'N', 'T', 'O', 'L', 'A', 'B'};
-inline constexpr uint32_t VERSION = 1;
+inline constexpr uint32_t VERSION = 2;
 
 inline constexpr int EXPORT_SLOTS = 160; /* rows of the export table; export_count used */
 inline constexpr int NAME_BYTES = 24;    /* an export's name and its zero */
@@ -95,7 +115,8 @@ static_assert(sizeof(Value) == 48, "the view's Value is 48 bytes");
 
 /* One call in the ring. */
 struct Call {
-    uint64_t seq; /* the call's number in the process, from 1; 0 for a slot never written */
+    uint64_t seq; /* the call's number in the process, from 1; 0 for a slot never written, high
+                     half all ones while it is written */
     uint64_t us;  /* microseconds from load */
     uint32_t thread;
     uint16_t row; /* its row of the export table: names[row] */
@@ -115,13 +136,15 @@ struct Clock {
     int64_t at;        /* frozen, start, step: ms from 0001-01-01 (lab/instant.h) */
     int64_t ms;        /* offset: the offset; step: the step */
     int64_t counter;   /* start: the counter at which the clock stood at `at` */
-    uint64_t readings; /* readings given since the setting began */
-    int64_t reached;   /* the last reading given (ms from 0001-01-01); -1 for none yet */
+    uint64_t readings; /* readings given since the setting began (no lock) */
+    int64_t reached;   /* the last reading given (ms from 0001-01-01), -1 for none yet (no lock) */
     char setting[64];  /* as FANTOMIO_CLOCK writes it */
 };
 
+/* What a snapshot gives; in the block, the device (memosa to clock) is
+   read under the sequence lock, each field as the header says. */
 struct State {
-    uint64_t calls_total;
+    uint64_t calls_total; /* a snapshot's sum of calls[]; 0 in the block */
     /* Output memory, as after the DLL's last call. */
     uint32_t memosa; /* the analog output, integer view (0 to 65535) */
     uint8_t relays[4];
@@ -159,7 +182,7 @@ struct Block {
     char dll[PATH_BYTES];                 /* the DLL's path */
     char version_text[32];                /* the project's version */
     char names[EXPORT_SLOTS][NAME_BYTES]; /* the export table's rows, in order */
-    /* The sequence lock and what it guards. */
+    /* The device's sequence lock. */
     volatile uint32_t seq;
     uint32_t reserved2;
     State state;
@@ -182,35 +205,75 @@ inline bool view_valid(const Block *b)
     return b->version == VERSION && b->size == sizeof(Block) && b->export_count <= EXPORT_SLOTS;
 }
 
-/* A consistent copy of the state, or false when the DLL was writing on
-   every try (a host calling without pause from several threads, or one
-   stopped inside a call).  A try that finds seq changed before the ring
-   leaves the ring unread: each line a reader reads, the DLL's next write
-   to it waits for, and a reader copying the whole ring at each try cost a
-   host calling without pause 1.05 to 1.15 times its time a call (0.99 to
-   1.03 this way).  A pause between tries (PAUSEs, or a counted loop,
-   growing to 4096) measured worse: 1.4 to 2.4 times. */
+/* A 64-bit field the DLL writes without a lock: high, low, high again,
+   until both highs agree. */
+inline uint64_t read64(const uint64_t *at)
+{
+    const volatile uint32_t *w = (const volatile uint32_t *)at;
+    for (;;) {
+        uint32_t high = w[1], low = w[0];
+        if (w[1] == high)
+            return (uint64_t)high << 32 | low;
+    }
+}
+
+/* A call's seq in the ring, its high half first. */
+inline uint64_t call_seq(const Call *c)
+{
+    const volatile uint32_t *w = (const volatile uint32_t *)&c->seq;
+    uint32_t high = w[1];
+    return (uint64_t)high << 32 | w[0];
+}
+
+inline constexpr size_t DEVICE_AT = offsetof(State, memosa), DEVICE_END = offsetof(State, calls);
+
+/* A consistent copy of the state, or false when the device changed on
+   every try (commands without pause, or a host stopped inside one).  The
+   device is copied under its lock, each output whole; then the
+   counters, each whole; then the ring, newest call first, each call kept
+   only when whole (else its seq is 0 in the copy). */
 inline bool snapshot(const Block *b, State *out, int tries = 1000)
 {
-    for (int t = 0; t < tries; t++) {
+    const State &st = b->state;
+    bool whole = false;
+    for (int t = 0; t < tries && !whole; t++) {
         uint32_t s0 = __atomic_load_n(&b->seq, __ATOMIC_ACQUIRE);
         if (s0 & 1)
             continue;
-        const volatile char *src = (const volatile char *)&b->state;
-        char *dst = (char *)out;
-        size_t i = 0;
-        for (; i < offsetof(State, ring); i++)
-            dst[i] = src[i];
+        __builtin_memcpy((char *)out + DEVICE_AT, (const char *)&st + DEVICE_AT,
+                         DEVICE_END - DEVICE_AT);
+        out->memosa = *(const volatile uint32_t *)&st.memosa;
+        uint32_t relays = *(const volatile uint32_t *)st.relays;
+        __builtin_memcpy(out->relays, &relays, 4);
+        out->memosad = read64(&st.memosad);
+        out->clock.readings = read64(&st.clock.readings);
+        out->clock.reached = (int64_t)read64((const uint64_t *)&st.clock.reached);
         __atomic_thread_fence(__ATOMIC_ACQUIRE);
-        if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) != s0)
-            continue;
-        for (; i < sizeof(State); i++)
-            dst[i] = src[i];
-        __atomic_thread_fence(__ATOMIC_ACQUIRE);
-        if (__atomic_load_n(&b->seq, __ATOMIC_RELAXED) == s0)
-            return true;
+        whole = __atomic_load_n(&b->seq, __ATOMIC_RELAXED) == s0;
     }
-    return false;
+    if (!whole)
+        return false;
+    out->calls_total = 0;
+    for (int r = 0; r < EXPORT_SLOTS; r++)
+        out->calls_total += out->calls[r] = read64(&st.calls[r]);
+    for (int k = 0; k < WARNING_KINDS; k++)
+        out->warnings[k] = read64(&st.warnings[k]);
+    uint64_t next = read64(&st.ring_next);
+    out->ring_next = next;
+    for (int i = 0; i < RING; i++)
+        out->ring[i].seq = 0;
+    for (uint64_t k = 1; k <= RING && k < next; k++) {
+        uint64_t q = next - k;
+        const Call *c = &st.ring[(q - 1) % RING];
+        if (call_seq(c) != q)
+            continue;
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        Call &o = out->ring[(q - 1) % RING];
+        __builtin_memcpy(&o, c, sizeof o);
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        o.seq = call_seq(c) == q ? q : 0;
+    }
+    return true;
 }
 
 }   // namespace lab_view

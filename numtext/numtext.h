@@ -28,9 +28,16 @@ f64 NOMBREDECHAINE(const char *ch, size_t len);
    reads as 0.0 anyway). */
 f64 NOMBREDUTEXTE(const char *z);
 
+/* A host's argument read for its channel alone (the rule of the
+   real-indexed entry points: to nearest, ties to even, the low 32 bits):
+   its number as NOMBREDUTEXTE reads it, or a whole number of the same
+   channel where the text's digits decide it. */
+f64 channel_number_of_text(const char *z);
+
 /* The same, for a caller inside x87_run(), which has made the whole x87
    stack free already: they skip its check. */
 size_t CHAINEDENOMBRE_X87(f64 x, char out[CHAINE_MAX]);
 f64 NOMBREDUTEXTE_X87(const char *z);
+f64 channel_number_of_text_x87(const char *z);
 
 #endif

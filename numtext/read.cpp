@@ -787,7 +787,12 @@ static inline f64 read_text(const char *ch, size_t len, X87Stack st)
    reader of known lengths; 15 digits 31 against 29); and the copy read by
    the reader a byte at a time, so that no load waits for the copy's
    stores to land (a name entry point on 19 digits: 56 ns against 53). */
-static inline f64 read_host_text(const char *z, X87Stack st)
+/* r(t, n) on the copy t of z, of n bytes: TEXT_MAX + 1 if z has no
+   terminator within its 256 bytes.  Measured slower: the copy a function
+   that gives its length to the reader's caller (a number of 250 digits
+   through sadstr: 312 ns against 290). */
+template <class Reader>
+static inline __attribute__((always_inline)) f64 with_host_copy(const char *z, Reader r)
 {
     uint32_t t[(TEXT_MAX + 1) / 4]; /* the copy, four bytes a word */
     size_t n = 0;
@@ -826,9 +831,156 @@ static inline f64 read_host_text(const char *z, X87Stack st)
         t[n / 4] = w;
     }
 copied:
-    return read_text((const char *)t, n, st);
+    return r((char *)t, n);
+}
+
+static inline f64 read_host_text(const char *z, X87Stack st)
+{
+    return with_host_copy(z, [st](const char *t, size_t n) { return read_text(t, n, st); });
+}
+
+/*
+ * A host's text read only for the channel it rounds to: the rule of the
+ * real-indexed entry points (to nearest, ties to even, the low 32 bits of
+ * the whole number; 0 beyond 2^63, for infinities and NaN) needs the
+ * number's place against the halves between whole numbers, not the number
+ * itself.  The text is copied as NOMBREDUTEXTE copies it; a copy that is
+ * no number is channel 0 there and then, and so is one whose value lies
+ * below 0.1 or at 10^19 and beyond.  Between, the digits decide wherever
+ * the number lies far enough from a half: the device's result r differs
+ * from the text's decimal value v by less than |v| x 2^-52 (at most some
+ * 1100 rounded extended operations for a text of 255 characters whose
+ * point lands within 14 digits of its first significant one, each within
+ * 2^-64, and the last rounding to a double within 2^-53).  With P digits
+ * before the point (0 <= P <= 14) and the fraction f, f >= 0.5 + 10^-j or
+ * f <= 0.5 - 10^-j with P + j <= 15 puts r on the same side of the half
+ * as v.  An exact half of at most nineteen significant digits and no
+ * exponent is computed exactly: ties to even.  The rest is read from the
+ * copy by the reader.
+ */
+/* Measured slower: the text parsed as it is read, each byte copied as it
+   is taken (a name entry point on the device's 22-character NaN texts:
+   14.5 ns against 9.7, though 19 digits took 26.5 against 30.7). */
+enum { CHANNEL_DIGITS = 14, EXP_CHANNEL_CAP = 100000 };
+
+/* The whole number c as a double: its channel is c's. */
+static inline f64 whole_of_channel(uint32_t c, int neg)
+{
+    return c ? f64_of_i32((int32_t)(neg ? 0u - c : c)) : 0;
+}
+
+static inline f64 read_channel_of_copy(char *t, size_t len, X87Stack st)
+{
+    char *end = t + len;
+    /* A number ends in a digit or its point (see read_text()); a zero
+       after the copy ends every run below. */
+    if (len == 0 || len > TEXT_MAX || (!is_digit(end[-1]) && end[-1] != '.'))
+        return 0;
+    *end = 0;
+    const char *p = t;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    int neg = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    const char *m0 = p; /* the mantissa, m0 to m1 */
+    while (*p == '0')
+        p++;
+    const char *first = p, *point = nullptr; /* the first significant digit, the point */
+    p = skip_digits(p, end);
+    if (*p == '.') {
+        point = p++;
+        if (first == point) { /* zeros after the point too */
+            while (*p == '0')
+                p++;
+            first = p;
+        }
+        p = skip_digits(p, end);
+    }
+    const char *m1 = p;
+    if (m1 - m0 - (point != nullptr) == 0) /* no digit at all */
+        return 0;
+    int exp = 0;
+    if (*p == 'E' || *p == 'e') {
+        p++;
+        int down = *p == '-';
+        if (*p == '-' || *p == '+')
+            p++;
+        if (!is_digit(*p))
+            return 0;
+        for (; is_digit(*p); p++) {
+            exp = exp * 10 + (*p - '0');
+            exp = exp > EXP_CHANNEL_CAP ? EXP_CHANNEL_CAP : exp;
+        }
+        exp = down ? -exp : exp;
+    }
+    if (p != end) /* anything after the number */
+        return 0;
+    if (first == m1) /* zeros only */
+        return 0;
+    /* P: the digits before the point from the first significant one (less
+       the zeros after the point in front of it), moved by the exponent. */
+    int lead = (int)(!point ? m1 - first : point > first ? point - first : point + 1 - first);
+    int P = lead + exp;
+    if (P < 0 || P >= 20) /* below 0.1, or from 10^19 on, past 2^63 */
+        return 0;
+    if (P > CHANNEL_DIGITS) {
+        FALLBACK(channel_text_magnitude);
+        return read_text(t, len, st);
+    }
+    /* The significant digits in turn, the point passed over, zeros past
+       the last. */
+    const char *q = first;
+    auto more = [&]() {
+        q += q == point;
+        return q < m1;
+    };
+    auto digit = [&]() -> unsigned { return more() ? (unsigned)(*q++ - '0') : 0; };
+    uint32_t n = 0; /* the whole part, modulo 2^32 */
+    for (int k = 0; k < P; k++)
+        n = n * 10 + digit();
+    unsigned f1 = digit();
+    int up = f1 > 5;
+    if (f1 == 4 || f1 == 5) {
+        /* After a 4 the fraction lies 10^-j or more below a half, j the
+           place of the first digit other than 9 (those past the last are
+           zeros); after a 5, 10^-j or more above it, j the place of the
+           first digit other than 0, or it is the half itself. */
+        const unsigned run = f1 == 4 ? 9 : 0;
+        int j = 2, half = 0;
+        for (;; j++) {
+            if (!more()) {
+                half = f1 == 5;
+                break;
+            }
+            if (digit() != run)
+                break;
+        }
+        if (half) {
+            /* Exact where the digits fit in an integer and nothing but the
+               fraction's division applies. */
+            if (exp != 0 || m1 - first - (point > first) > SIG_EXACT) {
+                FALLBACK(channel_half_inexact);
+                return read_text(t, len, st);
+            }
+            up = n & 1; /* ties to even */
+        } else {
+            if (P + j > 15) {
+                FALLBACK(channel_near_half);
+                return read_text(t, len, st);
+            }
+            up = f1 == 5;
+        }
+    }
+    return whole_of_channel(n + (uint32_t)up, neg);
 }
 
 f64 NOMBREDECHAINE(const char *ch, size_t len) { return read_text(ch, len, STACK_CHECKED); }
 f64 NOMBREDUTEXTE(const char *z) { return read_host_text(z, STACK_CHECKED); }
 f64 NOMBREDUTEXTE_X87(const char *z) { return read_host_text(z, STACK_FREE); }
+static inline f64 read_channel_text(const char *z, X87Stack st)
+{
+    return with_host_copy(z, [st](char *t, size_t n) { return read_channel_of_copy(t, n, st); });
+}
+f64 channel_number_of_text(const char *z) { return read_channel_text(z, STACK_CHECKED); }
+f64 channel_number_of_text_x87(const char *z) { return read_channel_text(z, STACK_FREE); }

@@ -441,7 +441,7 @@ class View:
     its block (lab/view.h): snapshot() its state, clock() and reset() its
     commands.  Windows only."""
 
-    _MAGIC = b"FANTOLAB"
+    _MAGIC, _VERSION = b"FANTOLAB", 2
     _SIZE, _STATE, _SEQ, _COMMAND = 16800, 4192, 4184, 16400
     _NAMES, _SLOTS, _NAME_BYTES, _RING = 344, 160, 24, 64
 
@@ -461,7 +461,8 @@ class View:
         k32.CloseHandle(_ctypes.c_void_p(mapping))
         self._k32, self.pid = k32, pid
         if not self._base or _ctypes.string_at(self._base, 8) != self._MAGIC or \
-                _struct.unpack_from("<II", _ctypes.string_at(self._base + 8, 8)) != (1, self._SIZE):
+                _struct.unpack_from("<II", _ctypes.string_at(self._base + 8, 8)) != \
+                (self._VERSION, self._SIZE):
             raise FantomioError(f"process {pid}'s view is not of this layout")
         head = _ctypes.string_at(self._base, self._STATE)
         count = _struct.unpack_from("<I", head, 20)[0]
@@ -470,16 +471,11 @@ class View:
         self.dll = head[48:48 + 264].split(b"\0")[0].decode("latin-1")
 
     def snapshot(self, tries=1000):
-        """The state (parse_state), copied under the view's sequence lock."""
-        seq = _ctypes.c_uint32.from_address(self._base + self._SEQ)
-        for _ in range(tries):
-            s0 = seq.value
-            if s0 & 1:
-                continue
-            data = _ctypes.string_at(self._base + self._STATE, self._COMMAND - self._STATE)
-            if seq.value == s0:
-                return parse_state(data, self.names)
-        raise FantomioError(f"process {self.pid} kept its view busy: no consistent state")
+        """The state (parse_state), copied as lab/view.h says (snapshot())."""
+        data = read_state(self._base, tries)
+        if data is None:
+            raise FantomioError(f"process {self.pid} kept its view busy: no consistent state")
+        return parse_state(data, self.names)
 
     def _send(self, op, text=""):
         cas = getattr(self._k32, "InterlockedCompareExchange", None)
@@ -525,6 +521,57 @@ class View:
 def attach(pid):
     """The outside view of process pid (Windows only)."""
     return View(pid)
+
+
+def _read64(address):
+    """A 64-bit field the DLL writes without a lock: high, low, high again."""
+    w = (_ctypes.c_uint32 * 2).from_address(address)
+    while True:
+        high, low = w[1], w[0]
+        if w[1] == high:
+            return high << 32 | low
+
+
+def _call_seq(address):
+    w = (_ctypes.c_uint32 * 2).from_address(address)
+    high = w[1]
+    return high << 32 | w[0]
+
+
+def read_state(base, tries=1000):
+    """The bytes of the State of the view mapped at address base, read as
+    lab/view.h's snapshot() reads them: the device under its sequence lock,
+    each output and counter whole, calls_total their sum, each call of the ring kept only when whole (else
+    its seq is 0); None when the device changed on every try."""
+    seq = _ctypes.c_uint32.from_address(base + View._SEQ)
+    state = base + View._STATE
+    for _ in range(tries):
+        s0 = seq.value
+        if s0 & 1:
+            continue
+        device = bytearray(_ctypes.string_at(state + 8, 128))
+        words = (_ctypes.c_uint32 * 2).from_address(state + 8)
+        _struct.pack_into("<IIQ", device, 0, words[0], words[1], _read64(state + 16))
+        _struct.pack_into("<QQ", device, 48, _read64(state + 56), _read64(state + 64))
+        if seq.value == s0:
+            break
+    else:
+        return None
+    data = bytearray(View._COMMAND - View._STATE)
+    data[8:136] = device
+    ring_at = 176 + 8 * View._SLOTS
+    for at in range(136, ring_at, 8):
+        _struct.pack_into("<Q", data, at, _read64(state + at))
+    _struct.pack_into("<Q", data, 0, sum(_struct.unpack_from(f"<{View._SLOTS}Q", data, 136)))
+    ring_next = _struct.unpack_from("<Q", data, ring_at - 8)[0]
+    for q in range(ring_next - 1, max(0, ring_next - 1 - View._RING), -1):
+        at = ring_at + 168 * ((q - 1) % View._RING)
+        if _call_seq(state + at) != q:
+            continue
+        call = _ctypes.string_at(state + at, 168)
+        if _call_seq(state + at) == q:
+            data[at:at + 168] = call
+    return bytes(data)
 
 
 def parse_state(data, names):

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/clock.h"
+#include "exports/channel.h"
 #include "numtext/numtext.h"
 #include "tests/coverage/marks.h"
 #include "tests/diff/corpus.h"
@@ -23,8 +24,9 @@ extern FallbackMark __start_fantomio_fallbacks[], __stop_fantomio_fallbacks[];
 
 namespace {
 
-/* The corpus's cases through NOMBREDUTEXTE and CHAINEDENOMBRE; the number
-   of answers that differ from the model's, the first few reported. */
+/* The corpus's cases through NOMBREDUTEXTE, channel_number_of_text and
+   CHAINEDENOMBRE; the number of answers that differ from the model's (a
+   channel from that of the text's number), the first few reported. */
 unsigned long feed(const std::vector<corpus::Case> &cases, const std::string &file)
 {
     unsigned long bad = 0;
@@ -34,6 +36,10 @@ unsigned long feed(const std::vector<corpus::Case> &cases, const std::string &fi
             if (!c.open && r != c.value && ++bad <= 5)
                 ADD_FAILURE() << file << ": " << known::quote(c.text) << " reads as "
                               << corpus::hex16(r) << ", the model's " << corpus::hex16(c.value);
+            int32_t ch = channel_of_f64(channel_number_of_text(c.text.c_str()));
+            if (ch != channel_of_f64(r) && ++bad <= 5)
+                ADD_FAILURE() << file << ": " << known::quote(c.text) << " is channel " << ch
+                              << ", its number's " << channel_of_f64(r);
         }
         if (!c.open) {
             char out[CHAINE_MAX];

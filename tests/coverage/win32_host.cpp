@@ -6,7 +6,9 @@
  *
  * Under each host control word below: every case of the corpus that has a
  * text goes through sadstr("0", TEXT), which must answer the model's
- * number text and leave its value in the output memory; channels and
+ * number text and leave its value in the output memory, and through
+ * sbstr("0", TEXT), which reads it for the whole state it rounds to and
+ * must answer that of the value as number text; channels and
  * singles that take the x87's rules and the integer ones; and a fixed
  * clock through ead(2), a present-day morning millisecond by millisecond.
  * Under a word that unmasks the denormal exception, denormal results.
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
         return 1;
     }
     ENTRY(_csadstr);
+    ENTRY(_csbstr);
     ENTRY(_crsad);
     ENTRY(_csad);
     ENTRY(_csas);
@@ -112,6 +115,14 @@ int main(int argc, char **argv)
                                      known::quote(got) + ", value " + corpus::hex16(value) +
                                      "; the model's " + known::quote(c.number) + ", " +
                                      corpus::hex16(c.value) + (state.empty() ? "" : "; " + state));
+                int32_t ch = channel_of(double_of(value));
+                const char *s = _csbstr("0", c.text.c_str());
+                state = state_after(cw);
+                if ((!state.empty() || whole_text(ch) != s) && ++bad <= 5)
+                    check(false, "_csbstr(\"0\", " + known::quote(c.text) + ")" + under + ": " +
+                                     known::quote(s) + ", the channel of " + corpus::hex16(value) +
+                                     " being " + std::to_string(ch) +
+                                     (state.empty() ? "" : "; " + state));
             });
         check(fed > 0, "no text in the corpus" + under);
         check(bad == 0, std::to_string(bad) + " of the corpus's cases differ" + under);
@@ -170,13 +181,15 @@ int main(int argc, char **argv)
 
     /* A careless host's value left on the x87 stack: a name entry point
        reads its text outside the x87 work's check of the stack, and the
-       reader's one division leaves the x87 to the integers. */
+       reader's one division leaves the x87 to the integers.  The text has
+       sixteen digits before the point, which its channel's reading leaves
+       to the reader: 2^52 + 0.3, channel 0. */
     const char *name0 = _cnsadstr("0");
     __asm__ volatile("fld1");
-    const char *name = _cnsadstr("0.3");
+    const char *name = _cnsadstr("4503599627370496.3");
     __asm__ volatile("fstp %st(0)");
     check(strcmp(name, name0) == 0,
-          "_cnsadstr(\"0.3\") with a value on the x87 stack: " + known::quote(name));
+          "_cnsadstr(\"4503599627370496.3\") with a value on the x87 stack: " + known::quote(name));
 
     const FallbackMark *first;
     int n = fallbacks(&first);

@@ -20,6 +20,7 @@
 
 #include <mpfr.h>
 
+#include "exports/channel.h"
 #include "tests/diff/draw.h"
 #include "tests/diff/model.h"
 #include "fp/bits.h"
@@ -195,6 +196,39 @@ TEST(Differential, TextsReadAsNumbers)
     for (uint64_t i = 0; i < COUNT; i++)
         check(class_text(classes));
     bad.report("readings of texts", tried);
+}
+
+/* The channel of a text read for it alone is that of the text's number,
+   the model's where it has one, and always the one the library reads
+   (beyond the range, an infinity or a zero: channel 0). */
+TEST(Differential, ChannelsOfTexts)
+{
+    Mismatches bad;
+    uint64_t tried = 0;
+    HostControlWord host;
+    auto check = [&](const std::string &t) {
+        tried++;
+        const int32_t got = channel_of_f64(channel_number_of_text(t.c_str()));
+        const std::string state = host_state_after();
+        if (!state.empty())
+            bad.add("channel of " + show_text(t) + ": " + state);
+        const model::Reading want = model::read_host_text(t.c_str());
+        const int32_t read = channel_of_f64(NOMBREDUTEXTE(t.c_str()));
+        if ((want.defined && got != channel_of_f64(want.bits)) || got != read)
+            bad.add("channel of " + show_text(t) + ": " + std::to_string(got) +
+                    ", of the model's " + (want.defined ? show_double(want.bits) : "open value") +
+                    " " + std::to_string(want.defined ? channel_of_f64(want.bits) : read));
+    };
+    for (const std::string &t : edge_texts())
+        check(t);
+    EXPECT_EQ(channel_number_of_text(nullptr), 0u);
+    Draw texts(SEED, 2), classes(SEED, 3), halves(SEED, 4);
+    for (uint64_t i = 0; i < COUNT; i++) {
+        check(random_text(texts));
+        check(class_text(classes));
+        check(half_text(halves));
+    }
+    bad.report("channels of texts", tried);
 }
 
 /* Beyond the range the model leaves the result open; the library gives an

@@ -237,12 +237,80 @@ std::string point_first(Draw &r, int n)
 
 }   // namespace
 
+namespace {
+
+/* digits with the point after the first `whole` of them (moved by an
+   exponent now and then), a sign and blanks in front. */
+std::string placed(Draw &r, const std::string &digits, int whole)
+{
+    std::string t;
+    if (r.one_in(4))
+        t += r.one_in(2) ? " " : "\t ";
+    if (r.one_in(3))
+        t += r.one_in(2) ? "-" : "+";
+    if (r.one_in(4)) {
+        const int at = r.between(0, (int)digits.size());
+        return t + digits.substr(0, at) + "." + digits.substr(at) +
+               format("%c%+d", r.one_in(2) ? 'e' : 'E', whole - at);
+    }
+    return t + (whole ? digits.substr(0, whole) : "0") + "." + digits.substr(whole);
+}
+
+/* A fraction at or near a half: 5 then run zeros, 4 then run nines, each
+   ending there or in another digit. */
+std::string near_half(Draw &r, int run)
+{
+    switch (r.below(4)) {
+    case 0: return "5" + std::string(run, '0');
+    case 1: return "5" + std::string(run, '0') + r.nonzero_digit() + r.digits(r.between(0, 3));
+    case 2: return "4" + std::string(run, '9');
+    default:
+        return "4" + std::string(run, '9') + (char)('0' + r.below(9)) + r.digits(r.between(0, 3));
+    }
+}
+
+}   // namespace
+
+std::string half_text(Draw &r)
+{
+    std::string w;
+    if (r.one_in(3))
+        w = std::to_string(r.below(r.one_in(2) ? 10 : 100000));
+    else if (int n = r.between(0, 20))
+        w = std::string(1, r.nonzero_digit()) + r.digits(n - 1);
+    if (w == "0")
+        w.clear();
+    return placed(r, w + near_half(r, r.between(0, 20)), (int)w.size());
+}
+
+std::vector<std::string> half_texts(void)
+{
+    std::vector<std::string> v;
+    Draw r(0x48414C46, 0);
+    for (int whole = 0; whole <= 20; whole++)
+        for (int run = 0; run <= 20; run++) {
+            const std::string w =
+                whole ? std::string(1, r.nonzero_digit()) + r.digits(whole - 1) : "";
+            for (const char *f : {"5", "51", "49", "48"}) {
+                std::string frac = std::string(1, f[0]) + std::string(run, f[0] == '5' ? '0' : '9');
+                if (f[1])
+                    frac[frac.size() - 1] = f[1];
+                v.push_back((w.empty() ? "0" : w) + "." + frac);
+                v.push_back("-" + w + "." + frac);
+            }
+        }
+    for (int n = 0; n <= 64; n++) /* the small halves, every one */
+        for (const char *s : {"", "-"})
+            v.push_back(format("%s%d.5", s, n));
+    return v;
+}
+
 std::string class_text(Draw &r)
 {
     static const int longer[] = {64, 128, 250};
     const int n = r.one_in(8) ? longer[r.below(3)] : r.between(1, 32);
     const std::string sign = r.one_in(4) ? "-" : "";
-    switch (r.below(10)) {
+    switch (r.below(11)) {
     case 0: return sign + point_first(r, n);
     case 1: { /* the point after any digit, or none */
         std::string s = std::string(1, r.nonzero_digit()) + r.digits(n - 1);
@@ -274,6 +342,7 @@ std::string class_text(Draw &r)
         static const char *const s[] = {"+", "-", " -", " +", "\t-", "\t +"};
         return s[r.below(std::size(s))] + point_first(r, r.between(1, 20));
     }
+    case 9: return half_text(r);
     default: return sign + point_first(r, n) + format("e%+d", r.between(-330, 330));
     }
 }
@@ -319,6 +388,8 @@ std::vector<std::string> edge_texts(void)
     for (size_t len : {254, 255, 256, 257})
         for (char fill : {'1', '0', ' '})
             v.push_back(std::string(len - 1, fill) + "7");
+    for (const std::string &t : half_texts())
+        v.push_back(t);
     return v;
 }
 

@@ -62,15 +62,27 @@ std::string random_text(Draw &r);
    any of them or nowhere, or with an exponent; the number text of a
    double of any decimal exponent from -324 to 308; texts of subnormal
    values, of values near the largest double or beyond the range; the
-   device's texts of NaN and the infinities, and signed texts. */
+   device's texts of NaN and the infinities, signed texts, and texts at
+   and near halves (half_text()). */
 std::string class_text(Draw &r);
+
+/* A text at or near a half between two whole numbers, as channels and
+   relay states are given: the half itself, or runs of zeros after a 5 and
+   of nines after a 4 that end at any place, whole parts of 0 to 20 digits
+   (small ones often), the point moved by an exponent, signs and blanks. */
+std::string half_text(Draw &r);
+
+/* Halves and the texts beside them at every length of whole part up to 20
+   digits and every place of the run's end up to 20: the bounds of the
+   channels read from the digits. */
+std::vector<std::string> half_texts(void);
 
 /* The doubles whose texts are known, two units on either side of each and
    both signs; then the infinities and NaNs. */
 std::vector<uint64_t> edge_doubles(void);
 
 /* The texts read as numbers in the device's edge cases; then texts of 254
-   to 257 characters. */
+   to 257 characters, and half_texts(). */
 std::vector<std::string> edge_texts(void);
 
 }   // namespace draw

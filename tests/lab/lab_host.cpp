@@ -13,6 +13,9 @@
  *   load         only the load: "loaded", or "refused" and the error
  *   view         writes the outputs, passes texts, says "ready", then calls
  *                until killed
+ *   busy N       writes the outputs, says "ready", then calls stdea(N) back
+ *                to back, without pause, until killed (at most a minute);
+ *                N = -1: stdsa(0, i) for i = 0, 1, ... instead
  * Checks print "FAIL ..." and end with "MODE: N passed, N failed".
  */
 #include <stdlib.h>
@@ -356,6 +359,27 @@ void view(void)
     }
 }
 
+/* A host that never pauses: a measurement loop, one busy-waiting on the
+   clock (repeat until ea(0) <> last), or one sweeping the analog output. */
+void busy(int channel)
+{
+    const uint64_t sa[2] = {I(0), I(1234)}, sad[2] = {I(0), D(2.5)}, sb[2] = {I(2), I(1)};
+    call_named(dll, "stdsa", sa);
+    call_named(dll, "stdsad", sad);
+    call_named(dll, "stdsb", sb);
+    typedef int(__stdcall * Read)(int);
+    typedef int(__stdcall * Write)(int, int);
+    Read stdea = (Read)(void *)GetProcAddress(dll, "stdea");
+    Write stdsa = (Write)(void *)GetProcAddress(dll, "stdsa");
+    printf("ready %lu\n", GetCurrentProcessId());
+    fflush(stdout);
+    volatile int sink = 0;
+    for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 60000;)
+        for (int i = 0; i < 100000; i++)
+            sink = channel < 0 ? stdsa(0, i) : stdea(channel);
+    (void)sink;
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
@@ -386,10 +410,13 @@ int main(int argc, char **argv)
         loop(atoi(argv[2]));
     else if (!strcmp(mode, "view"))
         view();
+    else if (!strcmp(mode, "busy") && argc == 3)
+        busy(atoi(argv[2]));
     else {
         fprintf(
             stderr,
-            "usage: fantomio-lab-host known|careless|careful T N|clock|channels|loop N|load|view\n");
+            "usage: fantomio-lab-host known|careless|careful T N|clock|channels|loop N|load|view|"
+            "busy N\n");
         return 2;
     }
     FreeLibrary(dll);

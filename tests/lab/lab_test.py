@@ -23,8 +23,12 @@ needs, their logs read line by line as JSON.
   environment winning over it.
 - view: a second process (fantomio-lab-reader, lab/view.h alone) sees the
   outputs the host wrote, freezes its clock and resets its outputs.
+- busy: against a host that calls without pause (a clock input under a
+  step: clock, which each reading moves, a cheap input, and a new value
+  of the analog output at each call), the reader
+  and the probe's attach get a consistent state at each snapshot.
 
-usage: lab_test.py HOST READER LAB_DLL KNOWN_LOG WORK [--write-known]
+usage: lab_test.py HOST READER PROBE LAB_DLL KNOWN_LOG WORK [--write-known]
 --write-known writes the known log from this run, to be read over before
 it is committed.
 """
@@ -38,8 +42,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from tally import Tally  # noqa: E402
 
-HOST, READER, DLL, KNOWN, WORK = (os.path.abspath(p) for p in sys.argv[1:6])
-WRITE_KNOWN = "--write-known" in sys.argv[6:]
+HOST, READER, PROBE, DLL, KNOWN, WORK = (os.path.abspath(p) for p in sys.argv[1:7])
+WRITE_KNOWN = "--write-known" in sys.argv[7:]
 tally = Tally("lab dll")
 
 
@@ -388,10 +392,41 @@ def test_view():
         p.communicate()
 
 
+BUSY = (("stdea(0) under a step: clock", 0, {"FANTOMIO_CLOCK": "step:2026-12-25T10:00:00,1ms"}),
+        ("stdea(2)", 2, {}), ("stdsa(0, i)", -1, {}))
+
+
+def test_busy():
+    for what, channel, settings in BUSY:
+        p = subprocess.Popen(["wine", HOST, "busy", str(channel)],
+                             env=env_of(dict(settings, FANTOMIO_VIEW="on")),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            line = p.stdout.readline()
+            tally.check(line.startswith("ready "), f"busy {what}: the host said {line!r}")
+            if not line.startswith("ready "):
+                continue
+            pid = line.split()[1]
+            r = subprocess.run(["wine", READER, pid, "busy", str(channel)], capture_output=True,
+                               text=True, errors="replace", timeout=120, env=env_of({}))
+            tally.check(r.returncode == 0 and r.stdout.strip().endswith(" 0 failed"),
+                        f"busy {what}: the reader\n{r.stdout[-3000:]}{r.stderr[-1000:]}")
+            r = subprocess.run(["wine", PROBE, "attach", pid, "--count", "1", "--format", "json"],
+                               capture_output=True, text=True, errors="replace", timeout=120,
+                               env=env_of({}))
+            out = json.loads(r.stdout)["outputs"] if r.returncode == 0 else {}
+            tally.check((channel < 0 or out.get("memosa") == 1234) and
+                        out.get("relays") == [0, 0, 1, 0],
+                        f"busy {what}: attach: exit {r.returncode}\n{r.stdout[-2000:]}{r.stderr[-1000:]}")
+        finally:
+            p.kill()
+            p.communicate()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     for test in (test_known, test_careless, test_careful, test_clock, test_channels, test_killed,
-                 test_two_processes, test_refused, test_view):
+                 test_two_processes, test_refused, test_view, test_busy):
         test()
     return tally.done()
 

@@ -4,7 +4,14 @@
  * (fantomio-lab-host view) wrote sa(0, 1234), sad(0, 2.5) and sb(2, 1),
  * passed texts (short, long, null, unended) and goes on calling stdead(2);
  * this checks that the view shows those outputs and the calls, freezes the clock and sees the host's readings stop,
- * then resets the outputs.  "reader: N passed, N failed".
+ * then resets the outputs.
+ *
+ * fantomio-lab-reader.exe PID busy N: the host (fantomio-lab-host busy N)
+ * wrote the same outputs and calls stdea(N) back to back, without pause
+ * (N = -1: stdsa(0, i) for i = 0, 1, ...);
+ * this checks that each snapshot succeeds (as attach takes it), with those
+ * outputs and a ring whose every call kept is whole.
+ * "reader: N passed, N failed".
  */
 #include <windows.h>
 
@@ -76,13 +83,58 @@ bool command(lab_view::Block *b, uint32_t op, const char *text)
     return done;
 }
 
+/* The host calls stdea(channel) without pause, or stdsa(0, i) for
+   channel -1. */
+void busy(const lab_view::Block *b, int channel)
+{
+    int fails = 0;
+    for (int i = 0; i < 50; i++) {
+        fails += !lab_view::snapshot(b, &st);
+        Sleep(2);
+    }
+    CHECK(!fails, "%d of 50 snapshots found the view busy on each of their 1000 tries", fails);
+    if (fails == 50)
+        return;
+    CHECK((channel < 0 || st.memosa == 1234) && st.memosad == 0x4004000000000000ull &&
+              st.relays[2] && !st.relays[0] && !st.relays[1] && !st.relays[3],
+          "the outputs %u %016llX, relays %u %u %u %u", st.memosa, (unsigned long long)st.memosad,
+          st.relays[0], st.relays[1], st.relays[2], st.relays[3]);
+    const char *name = channel < 0 ? "stdsa" : "stdea";
+    int row = -1;
+    for (uint32_t r = 0; r < b->export_count; r++)
+        if (!strcmp(b->names[r], name))
+            row = (int)r;
+    CHECK(row >= 0 && st.calls_total > 1000 && st.calls[row] > 1000, "%llu calls, of which %s %llu",
+          (unsigned long long)st.calls_total, name, (unsigned long long)st.calls[row]);
+    int kept = 0, whole = 0;
+    for (uint64_t q = st.ring_next - 1; q > 3 && q + lab_view::RING >= st.ring_next; q--) {
+        const lab_view::Call &c = st.ring[(q - 1) % lab_view::RING];
+        if (c.seq != q)
+            continue;
+        kept++;
+        const lab_view::Value &a = c.args[0], &v = c.args[1], &r = c.result;
+        if (channel < 0) /* stdsa(0, i) gives i */
+            whole += c.row == row && c.nargs == 2 && a.kind == 'i' && !a.bits && v.kind == 'i' &&
+                     r.kind == 'i' && r.bits == v.bits && !c.warnings;
+        else
+            whole += c.row == row && c.nargs == 1 && a.kind == 'i' && a.bits == (uint64_t)channel &&
+                     r.kind == 'i' && (channel == 0 ? r.bits < 60 : r.bits == 222) && !c.warnings;
+    }
+    CHECK(kept > 0 && whole == kept, "the ring: %d calls kept, %d of them whole", kept, whole);
+    if (channel == 0) /* under a step: clock, which each reading moves */
+        CHECK(st.clock.kind == 4 && st.clock.readings > 1000 && st.clock.reached > st.clock.at,
+              "the clock: %s, %llu readings", st.clock.setting,
+              (unsigned long long)st.clock.readings);
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
-    if (argc != 2) {
-        fprintf(stderr, "usage: fantomio-lab-reader PID\n");
+    bool busy_host = argc == 4 && !strcmp(argv[2], "busy");
+    if (argc != 2 && !busy_host) {
+        fprintf(stderr, "usage: fantomio-lab-reader PID [busy N]\n");
         return 2;
     }
     uint32_t pid = (uint32_t)strtoul(argv[1], nullptr, 10);
@@ -99,6 +151,11 @@ int main(int argc, char **argv)
         return 1;
     CHECK(b->pid == pid, "the block's pid is %u", b->pid);
     CHECK(!strcmp(b->names[0], "ea") && b->export_count > 100, "the block's export names");
+    if (busy_host) {
+        busy(b, atoi(argv[3]));
+        printf("reader: %d passed, %d failed\n", passed, failed);
+        return failed ? 1 : 0;
+    }
 
     /* The outputs the host wrote, and its calls. */
     if (!snap(b))

@@ -3,6 +3,7 @@
 settings, the control functions, logs read as typed records, two logs
 compared (same, different, cut short, several runs), and the layout of
 the outside view."""
+import ctypes
 import datetime
 import os
 import shutil
@@ -190,7 +191,21 @@ def test_the_view_is_read_as_the_dll_lays_it_out():
     assert len(data) == lab.View._SIZE
     names = [data[lab.View._NAMES + 24 * k:][:24].split(b"\0")[0].decode() for k in range(3)]
     assert names == ["stdea", "stdsad", "_ceadstr"]
-    s = lab.parse_state(data[lab.View._STATE:lab.View._COMMAND], names)
+    assert data[:8] == lab.View._MAGIC and data[8:12] == struct.pack("<I", lab.View._VERSION)
+    state = data[lab.View._STATE:lab.View._COMMAND]
+    # Read as from a mapped block: the same bytes, calls_total the sum of
+    # the calls per export; a call being written, its seq's high half all
+    # ones, left out; the device being written, none.
+    block = ctypes.create_string_buffer(data, len(data))
+    base = ctypes.addressof(block)
+    snap = lab.read_state(base)
+    assert state[:8] == bytes(8) and snap == struct.pack("<Q", 7) + state[8:]
+    ring = lab.View._STATE + 176 + 8 * lab.View._SLOTS
+    struct.pack_into("<I", block, ring + 168 + 4, 0xFFFFFFFF)
+    assert len(lab.parse_state(lab.read_state(base), names)["last"]) == 1
+    struct.pack_into("<I", block, lab.View._SEQ, 3)
+    assert lab.read_state(base, tries=5) is None
+    s = lab.parse_state(snap, names)
     assert (s["calls_total"], s["memosa"], s["memosad"], s["relays"]) == (7, 5, 12.5, [0, 1, 0, 0])
     assert s["clock"] == {"setting": "frozen:2026-12-25T10:00:00.000", "kind": 1, "readings": 9,
                           "reached": 63900000000000}

@@ -21,7 +21,7 @@ int main()
     strcpy(b.names[1], "stdsad");
     strcpy(b.names[2], "_ceadstr");
     lab_view::State &s = b.state;
-    s.calls_total = 7;
+    /* calls_total: 0, as the DLL leaves it; a reader sums calls[] */
     s.memosa = 5;
     s.relays[1] = 1;
     double d = 12.5;
