@@ -50,7 +50,10 @@ enum : uint16_t {
    docs/performance.md in some code layouts (the same code linked in
    another order: the writer at large exponents under 0x027F 62 to 109 ns,
    the reader's x87 job 29 to 83); aligned, 64 to 66 and 29 to 30 in each;
-   to 16 bytes, 117 to 129 for the writer. */
+   to 16 bytes, 117 to 129 for the writer.  Under 0x027F with an MXCSR
+   to change (0x9FC0) the writer's scope stays dear in some layouts (95 to
+   114 ns against 56 to 80): the MXCSR loads aligned too measured 108 to
+   126, and the MXCSR changed before the control word 98 to 138. */
 #if defined(__x86_64__)
 #define FPU_LOAD_CONTROL_WORD ".p2align 5\n\tfldcw %0"
 #else
