@@ -45,6 +45,21 @@ enum : uint16_t {
     FPU_INEXACT = 0x20
 };
 
+/* On x86-64, a control-word load that starts a 32-byte block: one that
+   did not took 40 to 50 ns more a scope on the machine of
+   docs/performance.md in some code layouts (the same code linked in
+   another order: the writer at large exponents under 0x027F 62 to 109 ns,
+   the reader's x87 job 29 to 83); aligned, 64 to 66 and 29 to 30 in each;
+   to 16 bytes, 117 to 129 for the writer.  Under 0x027F with an MXCSR
+   to change (0x9FC0) the writer's scope stays dear in some layouts (95 to
+   114 ns against 56 to 80): the MXCSR loads aligned too measured 108 to
+   126, and the MXCSR changed before the control word 98 to 138. */
+#if defined(__x86_64__)
+#define FPU_LOAD_CONTROL_WORD ".p2align 5\n\tfldcw %0"
+#else
+#define FPU_LOAD_CONTROL_WORD "fldcw %0"
+#endif
+
 struct FpuScope {
     uint16_t host, ours;
 #if defined(__SSE_MATH__)
@@ -58,7 +73,7 @@ struct FpuScope {
         if (raises & ~cw & 0x3F)
             ours |= 0x3F;
         if (ours != cw)
-            __asm__ volatile("fldcw %0" : : "m"(ours) : "memory");
+            __asm__ volatile(FPU_LOAD_CONTROL_WORD : : "m"(ours) : "memory");
         else
             __asm__ volatile("" : : : "memory");
 #if defined(__SSE_MATH__)
@@ -78,7 +93,7 @@ struct FpuScope {
                 if (sw & ~host & 0x3F)
                     clear_flags(sw & ~host & 0x3F);
             }
-            __asm__ volatile("fldcw %0" : : "m"(host) : "memory");
+            __asm__ volatile(FPU_LOAD_CONTROL_WORD : : "m"(host) : "memory");
         } else {
             __asm__ volatile("" : : : "memory");
         }

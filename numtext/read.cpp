@@ -369,6 +369,104 @@ static inline uint64_t x87_steps(uint64_t a, int nfrac, int exp, int down, X87St
     return b;
 }
 
+#if defined(__x86_64__)
+/*
+ * x86-64: the x87 job's steps in integers, whatever the host's word (a
+ * 53-bit precision, the one that x64 runtimes leave, keeps them from the
+ * x87): a / 10^nfrac (as quotient_value() makes it, and a division by
+ * 10^exp up to 10^27), times or divided by the table's 10^exp, each
+ * rounded to a 64-bit significand to nearest, ties to even, as the x87
+ * rounds them; then to a double.  A 64-bit product is one instruction
+ * here, and so is a 128-by-64-bit division, whose remainder tells the
+ * rounding exactly.  For a normal double only; else 0, and the x87.
+ */
+static __attribute__((noinline)) uint64_t integer_steps(uint64_t a, int nfrac, int exp, int down)
+{
+    uint64_t m, f = 0;
+    int e;
+    int k = nfrac > 0 ? nfrac : down && exp <= QUOTIENT_MAX ? exp : 0;
+    if (k > 0) {
+        /* a / 10^k as quotient_value() makes it, with 64-bit products: the
+           quotient is (m + f / 2^64) x 2^e. */
+        if (k > QUOTIENT_MAX)
+            return 0;
+        int n = __builtin_clzll(a);
+        U128 r = RECIP5.r[k], lo = mul64(a << n, r.lo), hi = mul64(a << n, r.hi);
+        uint64_t p1 = hi.lo + lo.hi, p2 = hi.hi + (p1 < lo.hi);
+        int top = (int)(p2 >> 63);
+        m = top ? p2 : p2 << 1 | p1 >> 63;
+        f = top ? p1 : p1 << 1 | lo.lo >> 63;
+        e = 1 - RECIP5.bits[k] - n - k - !top;
+        if (__builtin_expect(f - 0x8000000000000000ull < 2, 0)) {
+            FALLBACK(integer_steps_near_half);
+            return 0;
+        }
+        if (k == exp && nfrac <= 0)
+            exp = 0;               /* the exponent's division was the one */
+        if (f >> 63 && ++m == 0) { /* to nearest: no quotient is a tie */
+            m = 1ull << 63;
+            e++;
+        }
+    } else {
+        int n = __builtin_clzll(a);
+        m = a << n;
+        e = -n;
+    }
+    if (exp != 0) {
+        if (exp > POW10_LAST)
+            return 0;
+        uint64_t pm;
+        uint16_t pe;
+        __builtin_memcpy(&pm, &POW10.p[exp], 8);
+        __builtin_memcpy(&pe, (const char *)&POW10.p[exp] + 8, 2);
+        e += down ? -(pe - 16383 - 63) : pe - 16383 - 63; /* 10^exp = pm x 2^(pe - 16446) */
+        uint64_t hi, lo;
+        bool up;
+        if (!down) {
+            U128 x = mul64(m, pm); /* 2^126 <= x < 2^128 */
+            hi = x.hi;
+            lo = x.lo;
+            if (!(hi >> 63)) {
+                hi = hi << 1 | lo >> 63;
+                lo <<= 1;
+            } else {
+                e++;
+            }
+            e += 63;
+            up = lo > 0x8000000000000000ull || (lo == 0x8000000000000000ull && (hi & 1));
+        } else {
+            /* m x 2^64 / pm, or m x 2^63 / pm from pm on: the quotient
+               lies in [2^63, 2^64). */
+            uint64_t nh = m, nl = 0, r;
+            e -= 64;
+            if (m >= pm) {
+                nh = m >> 1;
+                nl = m << 63;
+                e++;
+            }
+            __asm__("divq %4" : "=a"(hi), "=d"(r) : "a"(nl), "d"(nh), "rm"(pm) : "cc");
+            up = r > pm - r || (r == pm - r && (hi & 1));
+        }
+        m = hi;
+        if (up && ++m == 0) {
+            m = 1ull << 63;
+            e++;
+        }
+    }
+    /* m x 2^e to 53 bits, ties to even: d x 2^(e + 11), 2^52 <= d <= 2^53. */
+    uint32_t rest = (uint32_t)m & 0x7FF;
+    uint64_t d = m >> 11;
+    d += rest > 0x400 || (rest == 0x400 && (d & 1));
+    int field = 1086 + e; /* of m x 2^e, d's leading bit added below */
+    if (field < 1 || field > 2046) {
+        FALLBACK(integer_steps_beyond_normal);
+        return 0;
+    }
+    uint64_t b = ((uint64_t)(field - 1) << 52) + d;
+    return b < F64_INF ? b : 0;
+}
+#endif
+
 /* The single division of the digits, where the text has one: a fraction
    and no exponent, or an exponent that divides and no fraction. */
 static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
@@ -387,9 +485,14 @@ static inline uint64_t one_division(uint64_t a, int nfrac, int exp, int down)
 static inline uint64_t value_fast(uint64_t a, int nfrac, int exp, int down, X87Stack st)
 {
     uint64_t v = exact_value(a, nfrac, exp, down);
-    /* Measured slower on x86-64, where 64-bit products are single
-       instructions: the division in integers before the x87 steps (15
-       digits: 23.5 ns against 17.0). */
+    /* On x86-64 the integer steps come first: faster there than the x87
+       steps under the host's word (the 64-bit DLL, 15 digits: 15.0 ns
+       against 19.0; number texts 15.2 against 20.9), and under any other
+       word than the x87 job (number texts under 0x027F: 29.8). */
+#if defined(__x86_64__)
+    if (!v)
+        v = integer_steps(a, nfrac, exp, down);
+#endif
     if (!v)
         v = x87_steps(a, nfrac, exp, down, st);
     return v ? v : one_division(a, nfrac, exp, down);
@@ -574,7 +677,13 @@ static __attribute__((noinline)) bool read_number_text(const char *ch, size_t le
     /* Of value_fast()'s paths exact_value() cannot apply to 13 to 15
        digits after the point (or gives what the others do), and the one
        division only without an exponent. */
+#if defined(__x86_64__)
+    uint64_t v = integer_steps(a, nfrac, exp, e[1] == '-');
+    if (!v)
+        v = x87_steps(a, nfrac, exp, e[1] == '-', st);
+#else
     uint64_t v = x87_steps(a, nfrac, exp, e[1] == '-', st);
+#endif
     if (!v && exp == 0)
         v = quotient_value(a, nfrac);
     if (v) {

@@ -73,11 +73,14 @@ TEST(Fallbacks, EveryOneIsReached)
     set_control_word(0x037F);
 
     /* A careless host's value left on the x87 stack: the one division
-       leaves the x87 to the integers. */
+       leaves the x87 to the integers; a subnormal value, which the x86-64
+       integer steps leave to the x87, is read as on an empty stack. */
     __asm__ volatile("fld1");
     f64 r = NOMBREDUTEXTE("0.3");
+    f64 tiny = NOMBREDUTEXTE("1e-310");
     __asm__ volatile("fstp %st(0)");
     EXPECT_EQ(r, 0x3FD3333333333333ull);
+    EXPECT_EQ(tiny, NOMBREDUTEXTE("1e-310"));
 
     clock_source(fixed_reading);
     for (uint32_t ms = 0; ms < marks::MORNING_MS; ms++) {
