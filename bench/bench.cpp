@@ -207,24 +207,7 @@ static void run_all(void)
 /* Shapes of the functions called                                          */
 /* ---------------------------------------------------------------------- */
 
-#define REG1 __attribute__((regparm(1)))
-// clang-format off
-typedef int (REG1 *IiReg)(int);
-typedef int (__stdcall *IiStd)(int);
-typedef int (__cdecl *IiCdc)(int);
-typedef double (REG1 *DiReg)(int);
-typedef double (__stdcall *DiStd)(int);
-typedef double (__cdecl *DiCdc)(int);
-typedef double (__stdcall *DdStd)(double);      /* the register family's too */
-typedef double (__cdecl *DdCdc)(double);
-typedef float (__stdcall *SiStd)(int);
-typedef double *(REG1 *PdReg)(int);
-typedef const char *(__stdcall *TtStd)(const char *);
-typedef const char *(__cdecl *TtCdc)(const char *);
-typedef const char *(__stdcall *TttStd)(const char *, const char *);
-typedef const char *(__cdecl *TttCdc)(const char *, const char *);
-typedef void (__stdcall *LocalTime)(SYSTEMTIME *);
-// clang-format on
+#include "bench/shapes.h"
 
 static int missing;
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/shapes.h"
 #include "lab/view.h"
 
 namespace {
@@ -42,19 +43,7 @@ volatile int sink_i;
 volatile double sink_d;
 const void *volatile sink_p;
 
-#define REG1 __attribute__((regparm(1)))
 // clang-format off
-typedef int (REG1 *IiReg)(int);
-typedef int (__stdcall *IiStd)(int);
-typedef int (__cdecl *IiCdc)(int);
-typedef double (__stdcall *DiStd)(int);
-typedef double (__cdecl *DiCdc)(int);
-typedef double (REG1 *DiReg)(int);
-typedef double (__stdcall *DdStd)(double);
-typedef double *(REG1 *PdReg)(int);
-typedef const char *(__stdcall *TtStd)(const char *);
-typedef const char *(__cdecl *TttCdc)(const char *, const char *);
-
 /* n calls of an entry point of each kind. */
 void i_reg(const void *f, long n) { IiReg g = (IiReg)f; for (long i = 0; i < n; i++) sink_i = g(3); }
 void i_std(const void *f, long n) { IiStd g = (IiStd)f; for (long i = 0; i < n; i++) sink_i = g(3); }

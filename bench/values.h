@@ -38,26 +38,6 @@
 
 namespace values {
 
-/* The shapes. */
-// clang-format off
-typedef double (REG1 *DiReg)(int);
-typedef double (__stdcall *DiStd)(int);
-typedef double (__cdecl *DiCdc)(int);
-typedef float (__stdcall *SiStd)(int);
-typedef float (__cdecl *SiCdc)(int);
-typedef double (REG1 __stdcall *DidReg)(int, double);
-typedef double (__stdcall *DidStd)(int, double);
-typedef double (__cdecl *DidCdc)(int, double);
-typedef float (__stdcall *SisStd)(int, float);
-typedef float (__cdecl *SisCdc)(int, float);
-typedef double (__stdcall *DdStd)(double);          /* the register family's too */
-typedef double (__cdecl *DdCdc)(double);
-typedef double (__stdcall *DddStd)(double, double); /* the register family's, reversed */
-typedef double (__cdecl *DddCdc)(double, double);
-typedef const char *(__stdcall *TdStd)(double);     /* the register family's too */
-typedef const char *(__cdecl *TdCdc)(double);
-// clang-format on
-
 /* Arguments as bits: a double's, a single's. */
 struct D {
     uint64_t b;
